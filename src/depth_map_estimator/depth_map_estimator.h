@@ -1,0 +1,86 @@
+// The video path's stereo engine: pairs of frames in, an 8-bit map out, smaller values nearer.
+//
+// It knows three sizes. The frames have the caller's. The working size is the main frame's divided
+// by a whole factor; the calibrated maps and the result have it. The matching size, at which the
+// matcher works, is the working size scaled down a little more along each axis.
+//
+// An estimator is used by one thread at a time; its matcher runs on a thread of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "base/buffer.h"
+#include "base/faces.h"
+#include "lumiset/records.h"
+
+namespace lumiset {
+
+struct CaliRecord;
+struct CameraInfoRecord;
+struct DepthMapEstimator;
+
+enum class EstimatorMode : int32_t {
+  kPreview = 0,  // works within 500 x 500 and keeps a rectification until it is reset
+  kCapture = 1,  // works within 1100 x 1100 and rectifies every pair anew
+};
+
+// The codes are those that the video engine hands on to its caller.
+enum class EstimateStatus : int32_t {
+  kOk = 0,
+  kBadArgument = 1,
+  kOutOfMemory = -1,
+  kNotRectified = 2,  // no usable rectification or disparity range, or no first map
+  kFlatScene = 5,     // one camera sees far less than the other, as when a finger covers it
+};
+
+inline constexpr int kMaxEstimatorFaces = 16;
+
+// Null for a main side outside 9 to 16000, an unknown mode, or lack of memory or threads. Without
+// a calibration the cameras count as centred and parallel.
+DepthMapEstimator* DepthMapEstimator_Create(MemContext context, Size main_size, Size aux_size,
+                                            EstimatorMode mode, const CaliRecord* calibration);
+
+// Waits for the matcher first. Null is accepted.
+void DepthMapEstimator_Destroy(DepthMapEstimator* estimator);
+
+using EstimatorOwner = Owner<DepthMapEstimator, DepthMapEstimator_Destroy>;
+
+// The device's rotation in quarter turns, 0 to 3, from which the matching size follows.
+void DepthMapEstimator_SetRotation(DepthMapEstimator& estimator, int rotation);
+
+// With `enable`, the next SetImageInfo takes the lenses' distortion from these profiles.
+void DepthMapEstimator_SetDistortion(DepthMapEstimator& estimator, const DistortionCoef& main,
+                                     const DistortionCoef& aux, bool enable);
+
+// Builds the calibrated maps, without which no pair can be rectified.
+Status DepthMapEstimator_SetImageInfo(DepthMapEstimator& estimator, const CameraInfoRecord& info);
+
+// Copies the first kMaxEstimatorFaces faces, in pixels of the main frame, for the next matcher job.
+void DepthMapEstimator_SetFaces(DepthMapEstimator& estimator, const FaceSet& faces);
+
+// Waits for the matcher and forgets the maps, the motion and the faces. The best rectification so
+// far is kept, to be compared with the next.
+void DepthMapEstimator_Reset(DepthMapEstimator& estimator);
+
+// Flags of Compute. With any but exactly kComputeFixedRange the rectification is left as it is.
+inline constexpr uint32_t kComputeSkipWarp = 1;     // the result image is not produced
+inline constexpr uint32_t kComputeFixedRange = 16;  // sets the range to -30..90, which is refused
+
+// Brings the result image up to date with a pair of frames of one format, which are not referred
+// to afterwards. The first call after creation or a reset waits for the matcher. Later ones return
+// at once with the last map, moved as the scene has moved, and start the matcher if it is idle.
+[[nodiscard]] EstimateStatus DepthMapEstimator_Compute(DepthMapEstimator& estimator,
+                                                       const ImageDescriptor& main,
+                                                       const ImageDescriptor& aux, uint32_t flags);
+
+// The map: gray, at the working size, valid until the next Compute or Reset.
+const ImageDescriptor& DepthMapEstimator_GetResultImage(const DepthMapEstimator& estimator);
+
+// The ends of the range of disparities that is searched, both inclusive.
+int DepthMapEstimator_GetMinDisparity(const DepthMapEstimator& estimator);
+int DepthMapEstimator_GetMaxDisparity(const DepthMapEstimator& estimator);
+
+// Whether the map's nearest and farthest tenths lie at different disparities.
+bool DepthMapEstimator_HasDepthSpread(const DepthMapEstimator& estimator);
+
+}  // namespace lumiset

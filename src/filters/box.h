@@ -1,0 +1,13 @@
+// The mean over a square window, at a cost that does not grow with the window.
+#pragma once
+
+#include "filters/strips.h"
+
+namespace lumiset {
+
+// The window has 2 * radius + 1 pixels a side and repeats the edge pixels beyond the plane. Its sum
+// is scaled by a truncated Q22 reciprocal, so windows of more than about 100 pixels a side come out
+// a little dark. Always 16 strips. kInvalidArgument for a radius outside [0, 32767].
+Status BoxFilter_Parallel(ParallelEngine* pool, ConstPlane8 src, Plane8 dst, int radius);
+
+}  // namespace lumiset

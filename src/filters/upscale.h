@@ -1,0 +1,16 @@
+// Enlargements by 2. Each side of the destination is twice the source's or one more, in which case
+// the last column or row is repeated; other sizes give kInvalidArgument. They allocate nothing.
+#pragma once
+
+#include "filters/strips.h"
+
+namespace lumiset {
+
+// Bilinear with the pixel centres aligned: weights 3/4 and 1/4 each way, rounded once.
+Status Upscale2xBilinear_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst);
+
+// The source's pairs land on the even rows and columns, with rounded means between them.
+Status Upscale2xLinearUV_Parallel(ParallelEngine* pool, int bands, ConstChromaPlane src,
+                                  ChromaPlane dst);
+
+}  // namespace lumiset

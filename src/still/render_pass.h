@@ -1,0 +1,30 @@
+// The render pass: from the main image, its disparity map and a focus point to the picture.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/status.h"
+#include "lumiset/records.h"
+
+namespace lumiset {
+
+struct StillEngine;
+
+struct FocusRecord {
+  int x = 0;  // in source pixels; a point outside is moved to the nearest edge
+  int y = 0;
+  int level = 0;  // of blur, from 0 to the engine's maximum
+};
+
+// Renders with the engine's map. A render-only engine first loads that from `blob` if it has none;
+// otherwise the blob is not read. The engine keeps the renderer, and in it the working images of
+// `src`, until it is dropped or a source of another size or format comes.
+//
+// With nothing to blur (a flat map, level 0) `dst` gets the source in its own format, as it does,
+// where possible, after a damaged blob (kWrongState) or a failure of the renderer.
+Status StillEngine_Render(StillEngine& engine, std::span<const uint8_t> blob,
+                          const ImageDescriptor& src, const FocusRecord& focus,
+                          const ImageDescriptor& dst);
+
+}  // namespace lumiset

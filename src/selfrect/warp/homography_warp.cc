@@ -1,0 +1,1 @@
+#include "selfrect/warp/homography_warp.h"

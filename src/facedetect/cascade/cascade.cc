@@ -1,0 +1,49 @@
+#include "facedetect/cascade/cascade.h"
+
+#include <limits>
+
+#include "facedetect/cascade/square_root.h"
+#include "facedetect/pyramid/integrals.h"
+
+namespace lumiset {
+namespace {
+
+constexpr int32_t kNormNumerator = 1 << 28;
+
+}  // namespace
+
+void WindowContrast::SetScale(Size window, double scale) {
+  if (!(scale > 0)) return;
+  const int border = ScaledLength(1, scale);
+  inner_ = Rect::At({border, border}, {ScaledLength(window.width - 2, scale),
+                                       ScaledLength(window.height - 2, scale)});
+}
+
+int32_t WindowContrast::NormInPatch(Point corner) const {
+  const Rect box = InnerBox(corner);
+  return Norm(box, BoxSum(integrals_.patch, box));
+}
+
+int32_t WindowContrast::NormInLevel(Point corner) const {
+  // The whole box could outgrow the 16-bit integral; neither part can.
+  const Rect box = InnerBox(corner);
+  const int split = box.top + kWindowSide / 2;
+  return Norm(box, BoxSum(integrals_.level, {box.left, box.top, box.right, split}) +
+                       BoxSum(integrals_.level, {box.left, split, box.right, box.bottom}));
+}
+
+Rect WindowContrast::InnerBox(Point corner) const {
+  return Rect::At({corner.x + inner_.left, corner.y + inner_.top}, inner_.size());
+}
+
+int32_t WindowContrast::Norm(const Rect& box, int64_t sum) const {
+  const int64_t squares = BoxSum(integrals_.squares, box);
+  const int64_t spread = squares * box.Width() * box.Height() - sum * sum;
+  if (spread <= 0) return 0;
+  if (spread > std::numeric_limits<int32_t>::max()) {
+    return kNormNumerator / static_cast<int32_t>(FaceDetect_ISqrt64(spread));
+  }
+  return kNormNumerator / FaceDetect_ISqrtTable(static_cast<int32_t>(spread));
+}
+
+}  // namespace lumiset

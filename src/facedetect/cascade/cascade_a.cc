@@ -1,0 +1,181 @@
+#include "facedetect/cascade/cascade_a.h"
+
+#include "facedetect/memory/face_arena.h"
+#include "facedetect/pyramid/integrals.h"
+
+namespace lumiset {
+namespace {
+
+constexpr int kNarrowPitch = 256;
+
+// Calls `visit(kind)` once for each feature of a stage, in their order.
+template <typename Visit>
+void ForEachKind(const StageHeaderA& header, const Visit& visit) {
+  for (int kind = 0; kind < kKindsA; ++kind) {
+    for (int i = 0; i < header.kind_counts[kind]; ++i) visit(static_cast<BoxKind>(kind));
+  }
+}
+
+int CountFeatures(const uint8_t* blob, int stage_count, bool mirrored) {
+  int features = 0;
+  for (int stage = 0; stage < stage_count; ++stage) {
+    const auto header = TakeFromBlob<StageHeaderA>(blob);
+    features += header.feature_count;
+    ForEachKind(header, [&](BoxKind kind) {
+      blob += RectangleCount(kind) * sizeof(WindowBox) + sizeof(Binning);
+      if (!mirrored || MirroringNegates(kind)) blob += sizeof(ScoreTable);
+    });
+  }
+  return features;
+}
+
+FeatureA TakeFeature(const uint8_t*& blob, BoxKind kind) {
+  FeatureA feature = {{kind}};
+  for (int i = 0; i < RectangleCount(kind); ++i) {
+    feature.shape.rectangles[i] = TakeFromBlob<WindowBox>(blob);
+  }
+  const auto first_bin = TakeFromBlob<uint32_t>(blob);
+  feature.binning.bias = static_cast<int32_t>(uint32_t{Binning::kValueRounding} - first_bin);
+  feature.binning.scale = TakeFromBlob<int32_t>(blob);
+  return feature;
+}
+
+void TakeTables(const uint8_t*& blob, const FaceCascadeA* base, RowRange features,
+                FaceCascadeA& cascade) {
+  for (bool negated : {true, false}) {
+    for (int i : features) {
+      FeatureA& feature = cascade.features[i];
+      if (MirroringNegates(feature.shape.kind) != negated) continue;
+      if (base && !negated) {
+        feature.table = base->features[i].table;
+      } else {
+        feature.table = blob;
+        blob += sizeof(ScoreTable);
+      }
+    }
+  }
+}
+
+// `window` is an integral image cropped to begin at the window's corner.
+template <typename Sum>
+Verdict RunBoxStages(const FaceCascadeA& cascade, Plane<Sum> window, const BoxPair* pairs,
+                     int32_t norm, RowRange stages) {
+  const auto sum = [&](WindowBox box) { return int32_t(BoxSum(window, box.ToRect())); };
+  return RunStages(stages, [&](int index) {
+    const FaceStageA& stage = cascade.stages[index];
+    const BoxPair* pair = pairs + stage.first_pair;
+    int32_t score = 0;
+    for (int i : stage.features) {
+      const FeatureA& feature = cascade.features[i];
+      int32_t value = 0;
+      for (int k = 0; k < PairCount(feature.shape.kind); ++k, ++pair) {
+        value += AddedWeight(feature.shape.kind) * sum(pair->added) - sum(pair->subtracted);
+      }
+      score += LoadFromBlob<int16_t>(feature.table, feature.binning.Bin(value, norm));
+    }
+    return score - stage.threshold;
+  });
+}
+
+Point CornerAtPitch(FaceWindowEntry window, int pitch) {
+  return {int(window.position % pitch), int(window.position / pitch)};
+}
+
+void NormalizeInLevel(const FaceCascadeA& cascade, std::span<FaceWindowEntry> windows, int pitch) {
+  for (FaceWindowEntry& window : windows) {
+    window.norm = cascade.contrast.NormInLevel(CornerAtPitch(window, pitch));
+  }
+}
+
+Verdict EvalInLevel(const FaceCascadeA& cascade, FaceWindowEntry window, int pitch,
+                    FaceRotation rotation, int first_stage) {
+  const Rect box = Rect::At(CornerAtPitch(window, pitch), cascade.window);
+  Verdict verdict = RunBoxStages(cascade, cascade.contrast.integrals().level.Crop(box),
+                                 cascade.Pairs(kUnscaledStep, rotation), window.norm,
+                                 {first_stage, cascade.StageCount()});
+  verdict.stages_run = cascade.StageCount();
+  return verdict;
+}
+
+}  // namespace
+
+FaceCascadeA* FaceDetect_LoadCascadeA(MemContext context, const FaceCascadeA* base,
+                                      const uint8_t* blob) {
+  const auto header = TakeFromBlob<BlobHeader>(blob);
+  const int feature_count = CountFeatures(blob, header.stage_count, base != nullptr);
+  CascadeAOwner cascade(NewFaceRecord<FaceCascadeA>(context));
+  if (!cascade || cascade->stages.Allocate(context, header.stage_count) != Status::kOk ||
+      cascade->features.Allocate(context, feature_count) != Status::kOk) {
+    return nullptr;
+  }
+  cascade->window = {header.window_width, header.window_height};
+
+  int features = 0, pairs = 0;
+  for (FaceStageA& stage : cascade->stages) {
+    const auto counts = TakeFromBlob<StageHeaderA>(blob);
+    stage = {counts.threshold, {features, features + counts.feature_count}, pairs};
+    ForEachKind(counts, [&](BoxKind kind) {
+      cascade->features[features++] = TakeFeature(blob, kind);
+      pairs += PairCount(kind);
+    });
+    TakeTables(blob, base, stage.features, *cascade);
+  }
+  const Status status = cascade->pairs.Allocate(context, {pairs, kScaleSteps * kRotations});
+  return status == Status::kOk ? cascade.release() : nullptr;
+}
+
+void FaceDetect_FreeCascadeA(FaceCascadeA* cascade) { DeleteFaceRecord(cascade); }
+
+void FaceDetect_PrepareCascadeA(FaceCascadeA& cascade, const FaceIntegrals& integrals) {
+  cascade.contrast.Attach(integrals);
+  for (int step = 0; step < kScaleSteps; ++step) {
+    BoxPair* const upright = cascade.Pairs(step, kUpright);
+    BoxPair* next = upright;
+    for (const FeatureA& feature : cascade.features) {
+      const auto pairs = ScaleBoxFeature(feature.shape, step);
+      next = std::copy_n(pairs.begin(), PairCount(feature.shape.kind), next);
+    }
+    const int side = ScaledLength(kWindowSide, ScaleOfStep(step));
+    for (FaceRotation rotation : {kTurnedLeft, kTurnedRight, kUpsideDown}) {
+      const auto turn = [&](WindowBox box) {
+        return WindowBox::Of(TurnedInWindow(box.ToRect(), side, rotation));
+      };
+      std::transform(upright, next, cascade.Pairs(step, rotation), [&](BoxPair pair) {
+        return BoxPair{turn(pair.added), turn(pair.subtracted)};
+      });
+    }
+  }
+}
+
+void FaceDetect_SetScaleA(FaceCascadeA& cascade, double scale) {
+  cascade.contrast.SetScale(cascade.window, scale);
+}
+
+Verdict FaceDetect_EvalWindowA(const FaceCascadeA& cascade, Point corner, FaceRotation rotation,
+                               int scale_step, RowRange stages) {
+  const int32_t norm = cascade.contrast.NormInPatch(corner);
+  if (norm == 0) return {};
+  const Plane<uint32_t> patch = cascade.contrast.integrals().patch;
+  return RunBoxStages(cascade, patch.Crop({corner.x, corner.y, patch.width, patch.height}),
+                      cascade.Pairs(scale_step, rotation), norm, stages);
+}
+
+void FaceDetect_NormalizeOffsetsA(const FaceCascadeA& cascade, std::span<FaceWindowEntry> windows) {
+  NormalizeInLevel(cascade, windows, FaceWindowEntry::kPitch);
+}
+
+void FaceDetect_NormalizeXYA(const FaceCascadeA& cascade, std::span<FaceWindowEntry> windows) {
+  NormalizeInLevel(cascade, windows, kNarrowPitch);
+}
+
+Verdict FaceDetect_EvalPackedA512(const FaceCascadeA& cascade, FaceWindowEntry window,
+                                  FaceRotation rotation, int first_stage) {
+  return EvalInLevel(cascade, window, FaceWindowEntry::kPitch, rotation, first_stage);
+}
+
+Verdict FaceDetect_EvalPackedA256(const FaceCascadeA& cascade, FaceWindowEntry window,
+                                  FaceRotation rotation, int first_stage) {
+  return EvalInLevel(cascade, window, kNarrowPitch, rotation, first_stage);
+}
+
+}  // namespace lumiset

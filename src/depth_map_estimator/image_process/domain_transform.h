@@ -13,4 +13,10 @@ namespace lumiset {
 Status DomainTransform_SmoothMap(MemContext context, Plane8 map, int iterations, float sigma_space,
                                  float sigma_range);
 
+// The same along the edges of a colour image, for a map with `channels` interleaved values for each
+// pixel of the guide.
+Status DomainTransform_SmoothGuided(MemContext context, Plane<const Pixel3> guide,
+                                    Plane<uint16_t> map, int channels, int iterations,
+                                    float sigma_space, float sigma_range);
+
 }  // namespace lumiset

@@ -31,6 +31,28 @@ constexpr T Dot(const Vector3<T>& a, const Vector3<T>& b) {
 }
 
 template <typename T>
+constexpr Vector3<T> Cross(const Vector3<T>& a, const Vector3<T>& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+template <typename T>
+constexpr Vector3<T> Scaled(const Vector3<T>& v, std::type_identity_t<T> factor) {
+  return {v[0] * factor, v[1] * factor, v[2] * factor};
+}
+
+template <typename T>
+T Length(const Vector3<T>& v) {
+  return std::sqrt(Dot(v, v));
+}
+
+// Not finite for the zero vector.
+template <typename T>
+Vector3<T> Normalized(const Vector3<T>& v) {
+  const T length = Length(v);
+  return {v[0] / length, v[1] / length, v[2] / length};
+}
+
+template <typename T>
 constexpr Vector3<T> operator*(const Matrix3<T>& m, const Vector3<T>& v) {
   const auto row = [&](int r) { return m(r, 0) * v[0] + m(r, 1) * v[1] + m(r, 2) * v[2]; };
   return {row(0), row(1), row(2)};

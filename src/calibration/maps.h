@@ -6,7 +6,8 @@
 
 #include "base/buffer.h"
 #include "base/status.h"
-#include "calibration/records.h"
+#include "calibration/lens_profile.h"
+#include "calibration/rectify.h"
 
 namespace lumiset {
 
@@ -29,31 +30,15 @@ struct RectifyMaps {
   SourceMap aux;
 };
 
-// The main camera at the scale of its map.
-struct RectifyParams {
-  Intrinsics camera;
-  Intrinsics view;
-  LensDistortion lens;
-  std::array<float, 9> rotation = {};  // from the camera to the view, row by row
-  Size map_size;
-  // Of the modes that turn both cameras onto the baseline.
-  bool vertical_baseline = false;
-  float baseline_degrees = 0;
-};
-
-// How much of a lens's distortion is taken from the caller's profile.
-enum class ProfileUse {
-  kOuterRadii,  // the inner radii still follow the calibration's polynomial
-  kAllRadii,
-};
+// The main camera and its view, both at the scale of the map.
+using RectifyParams = RectifiedCamera;
 
 // The builders fill maps that the caller has allocated, on a pool of their own. They fail only with
 // kOutOfMemory. `params` may be null.
 Status CalibRect_BuildMaps(Size main_size, Size aux_size, const CalibRectRecord& record,
                            RectifyMaps& maps, RectifyParams* params = nullptr);
 
-// The same with tabulated distortion: entry i of a profile is the percentage at i tenths of the way
-// from the principal point to the image's corner. Entry 0 is not read.
+// The same with each lens's distortion taken from a profile.
 Status CalibRect_BuildMapsProfile(Size main_size, Size aux_size, const CalibRectRecord& record,
                                   ProfileUse use, const DistortionCoef& main_profile,
                                   const DistortionCoef& aux_profile, RectifyMaps& maps,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <numbers>
 
 #include "base/geometry.h"
 #include "base/saturate.h"
@@ -19,6 +20,11 @@ struct Intrinsics {
   bool operator==(const Intrinsics&) const = default;
 };
 
+// The same camera for a resized image.
+constexpr Intrinsics Scaled(const Intrinsics& camera, float scale) {
+  return {camera.fx * scale, camera.fy * scale, camera.cx * scale, camera.cy * scale};
+}
+
 // At the normalised radius r a lens magnifies by
 //     1 + k1 r^2 + k2 r^4 + k3 r^6 + a1 r + a3 r^3 + a5 r^5.
 // p1 and p2 are its tangential coefficients. The module also keeps in them the width and the height
@@ -34,6 +40,12 @@ struct LensDistortion {
   float a3 = 0;
   float a5 = 0;
 
+  template <typename T>
+  T Magnification(T radius_squared, T radius) const {
+    const T r2 = radius_squared, r4 = r2 * r2;
+    return 1 + r2 * (k1 + k2 * r2 + k3 * r4) + radius * (a1 + a3 * r2 + a5 * r4);
+  }
+
   bool operator==(const LensDistortion&) const = default;
 };
 
@@ -41,6 +53,11 @@ inline constexpr int kPackedSideFactor = 100;
 
 // The side in a value that holds side * kPackedSideFactor + a small coefficient.
 constexpr int PackedSide(double packed) { return Saturate<int>(packed / kPackedSideFactor + 0.5); }
+
+// Returns the size in p1 and p2, and leaves only the coefficients there.
+Size TakePackedSize(LensDistortion& lens);
+
+inline constexpr double kRadiansPerDegree = std::numbers::pi / 180;
 
 // What the engines keep of a calibration blob.
 struct CaliRecord {

@@ -1,0 +1,171 @@
+#include "calibration/maps.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "linear_algebra/homography.h"
+#include "linear_algebra/rodrigues.h"
+#include "parallel/bands.h"
+
+namespace lumiset {
+namespace {
+
+constexpr int kThreads = 4;
+
+// The entries at which a caller's profile takes over from the polynomial.
+constexpr int kMainSeam = 9;
+constexpr int kAuxSeam = 8;
+
+// A profile is looked up by the squared radius in pixels, in bins of 2^kBinBits.
+constexpr int kBinBits = 10;
+constexpr int kMaxSquaredRadius = 1 << 28;
+
+// From a pixel of the view to its normalised position in the camera, before distortion. This is
+// kept in double precision because the maps' users truncate: a position that should be a whole
+// pixel must not come out a little below it here and a little above it there.
+Homography ViewToCamera(const RectifiedCamera& rectified) {
+  const auto inverse = [](const Homography& m) {
+    return Inverse(m).value_or(Homography::Identity());
+  };
+  Homography rotation;
+  std::copy_n(rectified.rotation.elements.begin(), 9, rotation.elements.begin());
+  const Intrinsics& view = rectified.view;
+  return inverse(rotation) * inverse({view.fx, 0, view.cx, 0, view.fy, view.cy, 0, 0, 1});
+}
+
+// `magnify(p)` is the lens's magnification at the normalised position p.
+template <typename Magnify>
+void CalibRect_MapRows(const Homography to_camera, const Intrinsics camera, const Magnify magnify,
+                       SourceMap& map, RowRange rows) {
+  const int width = map.size().width;
+  for (int v : rows) {
+    float* __restrict out_x = map.x.Row(v);
+    float* __restrict out_y = map.y.Row(v);
+    for (int u = 0; u < width; ++u) {
+      const Position p =
+          HomographyApply(to_camera, {static_cast<double>(u), static_cast<double>(v)});
+      const double magnification = magnify(p);
+      out_x[u] = static_cast<float>(camera.cx + camera.fx * p.x * magnification);
+      out_y[u] = static_cast<float>(camera.cy + camera.fy * p.y * magnification);
+    }
+  }
+}
+
+template <typename Magnify>
+Status FillMap(const RectifiedCamera& rectified, const Magnify& magnify, SourceMap& map) {
+  const PoolOwner pool(ParallelEngine_Create(kProcessHeap, kThreads));
+  if (!pool) return Status::kOutOfMemory;
+  const Homography to_camera = ViewToCamera(rectified);
+  return ForEachBand(pool.get(), kThreads, map.size().height, [&](RowRange rows) {
+    CalibRect_MapRows(to_camera, rectified.camera.intrinsics, magnify, map, rows);
+  });
+}
+
+Status CalibRect_MapBands(const RectifiedCamera& rectified, SourceMap& map) {
+  const auto magnify = [lens = rectified.camera.lens](Position p) {
+    const double r2 = p.x * p.x + p.y * p.y;
+    return lens.Magnification(r2, std::sqrt(r2));
+  };
+  return FillMap(rectified, magnify, map);
+}
+
+int SquaredRadius(const Intrinsics& camera, Position p) {
+  const double x = camera.fx * p.x, y = camera.fy * p.y;
+  return std::min(Saturate<int>(x * x + y * y + 0.5), kMaxSquaredRadius);
+}
+
+// The number of bins that reach somewhat beyond the map's corners and the middles of its edges.
+int CalibRect_ProfileTableSize(const RectifiedCamera& rectified, Size map) {
+  const Homography to_camera = ViewToCamera(rectified);
+  int64_t farthest = 0;
+  for (double v : {0, map.height / 2, map.height - 1}) {
+    for (double u : {0, map.width / 2, map.width - 1}) {
+      const Position p = HomographyApply(to_camera, {u, v});
+      farthest = std::max<int64_t>(farthest, SquaredRadius(rectified.camera.intrinsics, p));
+    }
+  }
+  return static_cast<int>((farthest + int64_t{10} * map.width) >> kBinBits) + 1;
+}
+
+void CalibRect_ProfileTableRows(const DistortionCoef& profile, const Intrinsics& camera,
+                                std::span<float> table) {
+  const float corner = std::sqrt(camera.cx * camera.cx + camera.cy * camera.cy);
+  for (size_t bin = 0; bin < table.size(); ++bin) {
+    const float radius = std::sqrt(static_cast<float>(bin << kBinBits));
+    table[bin] = ProfileMagnification(profile, radius / corner);
+  }
+}
+
+Status CalibRect_MapBandsProfile(const RectifiedCamera& rectified, const DistortionCoef& profile,
+                                 SourceMap& map) {
+  const Intrinsics camera = rectified.camera.intrinsics;
+  const int bins = CalibRect_ProfileTableSize(rectified, map.size());
+  Buffer<float> table;
+  RETURN_IF_ERROR(table.Allocate(kProcessHeap, bins));
+  CalibRect_ProfileTableRows(profile, camera, table.Span());
+
+  const auto magnify = [camera, bins, entries = table.data()](Position p) {
+    return entries[std::min(SquaredRadius(camera, p) >> kBinBits, bins - 1)];
+  };
+  return FillMap(rectified, magnify, map);
+}
+
+RectifiedPair RectifyForMaps(Size main_size, Size aux_size, const CalibRectRecord& record,
+                             const RectifyMaps& maps, RectifyParams* params) {
+  const RectifiedPair pair =
+      CalibRect_Rectify(record, {main_size, aux_size, maps.main.size(), maps.aux.size()},
+                        RectifyMode::kOntoMainCamera);
+  if (params) {
+    *params = pair.main;
+    params->camera.intrinsics = Scaled(pair.main.camera.intrinsics, pair.scale);
+  }
+  return pair;
+}
+
+}  // namespace
+
+Status CalibRect_BuildMaps(Size main_size, Size aux_size, const CalibRectRecord& record,
+                           RectifyMaps& maps, RectifyParams* params) {
+  const RectifiedPair pair = RectifyForMaps(main_size, aux_size, record, maps, params);
+  RETURN_IF_ERROR(CalibRect_MapBands(pair.main, maps.main));
+  return CalibRect_MapBands(pair.aux, maps.aux);
+}
+
+Status CalibRect_BuildMapsProfile(Size main_size, Size aux_size, const CalibRectRecord& record,
+                                  ProfileUse use, const DistortionCoef& main_profile,
+                                  const DistortionCoef& aux_profile, RectifyMaps& maps,
+                                  RectifyParams* params) {
+  const RectifiedPair pair = RectifyForMaps(main_size, aux_size, record, maps, params);
+  RETURN_IF_ERROR(CalibRect_MapBandsProfile(
+      pair.main, WorkingProfile(use, main_profile, main_size, record.main, kMainSeam), maps.main));
+  return CalibRect_MapBandsProfile(
+      pair.aux, WorkingProfile(use, aux_profile, aux_size, record.aux, kAuxSeam), maps.aux);
+}
+
+Status CalibRect_BuildSingleMaps(const RectifyParams& params, SourceMap& map) {
+  return CalibRect_MapBands(params, map);
+}
+
+Status CalibRect_BuildSingleMapsProfile(const RectifyParams& params, ProfileUse use,
+                                        const DistortionCoef& profile, SourceMap& map) {
+  return CalibRect_MapBandsProfile(
+      params, WorkingProfile(use, profile, map.size(), params.camera, kMainSeam), map);
+}
+
+Size CalibRect_RotationMargin(Size size, float focal_length, float degrees) {
+  const auto angle = static_cast<float>(degrees * kRadiansPerDegree);
+  const auto half_width = static_cast<float>(size.width / 2);
+  const auto half_height = static_cast<float>(size.height / 2);
+  const Vector3<float> corner =
+      CalibRodrigues_VectorToMatrix({angle, -angle, 0}) *
+      Vector3<float>{-half_width / focal_length, -half_height / focal_length, 1};
+
+  const auto enlarged = [&](int side, float half_side, float direction) {
+    const float moved = focal_length * direction / corner[2] + half_side;
+    return Saturate<int>(side + 2 * int64_t{RoundDown(Saturate<int>(std::abs(moved) + 1), 2)});
+  };
+  return {enlarged(size.width, half_width, corner[0]),
+          enlarged(size.height, half_height, corner[1])};
+}
+
+}  // namespace lumiset

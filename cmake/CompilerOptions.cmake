@@ -45,3 +45,7 @@ if(LUMISET_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${LUMISET_SANITIZE})
 endif()
+if(LUMISET_SANITIZE MATCHES fuzzer)
+  # Tracing every comparison of every pixel would leave little time for fuzzing.
+  add_compile_options(-fno-sanitize-coverage=trace-cmp)
+endif()

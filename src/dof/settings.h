@@ -26,7 +26,19 @@ struct GrainSettings {
   int noise_smoothing = 0;  // 1 corner median, 2 cross median, 3 Gaussian
 };
 
+// What makes a highlight a small compact spot, and the region that it lies in a light.
+struct SpotSettings {
+  int brightness = 5;      // of the region, above 195
+  int greatest_area = 15;  // of the spot, in 100000ths of the picture
+  int least_area = 20;     // in working pixels
+  float bright_area_factor = 5;
+  float max_aspect = 3;
+  float min_fill = 0.35f;
+};
+
 struct DofSettings {
+  bool MasksTheBlend() const { return !full_blend || prepare_option == kPrepareFine; }
+
   int render_mode = 0;
   float alt_threshold_factor = 1;  // how many level steps the cut-out keeps
 
@@ -43,6 +55,7 @@ struct DofSettings {
   int highlight_gain = 64;   // the highlight value of white
   bool spot_option = false;  // keep highlights only on small compact spots
 
+  SpotSettings spots;
   GrainSettings grain;
 };
 

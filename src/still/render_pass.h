@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/plane.h"
 #include "base/status.h"
 #include "lumiset/records.h"
 
@@ -16,6 +17,10 @@ struct FocusRecord {
   int y = 0;
   int level = 0;  // of blur, from 0 to the engine's maximum
 };
+
+// Over the part of the window that lies inside the map, as `centre` must. Of an even number of
+// values, the mean of the middle two, rounded up.
+int FocusMedian5x5(ConstPlane8 map, Point centre);
 
 // Renders with the engine's map. A render-only engine first loads that from `blob` if it has none;
 // otherwise the blob is not read. The engine keeps the renderer, and in it the working images of

@@ -6,14 +6,13 @@
 
 #include "base/buffer.h"
 #include "base/status.h"
+#include "dof/dof_renderer.h"
 #include "lumiset/lumiset.h"
 #include "parallel/parallel_engine.h"
 #include "still/map_faces.h"
 #include "still/working_geometry.h"
 
 namespace lumiset {
-
-struct DofRenderer;
 
 enum class StillMode : int32_t {
   kCapture = LUMISET_STILL_CAPTURE,  // computes its own map, and renders from that
@@ -27,39 +26,6 @@ struct CaptureOptions {
   bool face_refine = false;
   bool centre_prior = false;
   bool centre_prior_face_check = true;
-};
-
-// What is handed to the renderer. The exported functions set only the first three.
-struct RenderSettings {
-  int highlight_spread = 3;
-  int highlight_gain = 64;
-  float strength = 1.4f;
-
-  int render_mode = 0;
-  int max_level = 100;
-  int spot_option = 0;
-  int prepare_option = 0;
-  bool full_blend = false;
-  int near_gain = 13;
-  int near_cap_tenths = 6;
-  int pre_blur = 0;
-  bool full_size_work = false;
-  float alt_threshold_factor = 1.0f;
-
-  int spot_brightness = 5;
-  int spot_area = 15;
-  int spot_area_count = 20;
-  float bright_area_factor = 5.0f;
-  float max_aspect = 3.0f;
-  float min_fill = 0.35f;
-
-  int grain_mode = 0;
-  int grain_detail_limit = 3;
-  int grain_box_radius = 2;
-  float grain_sigma = 3.0f;
-  int grain_density = 0;
-  bool grain_everywhere = true;
-  int grain_noise_smoothing = 0;
 };
 
 // The result of a capture, at the processing size and in the orientation of its images.
@@ -86,9 +52,10 @@ struct StillEngine {
   bool map_ready = false;  // stays set through a reset, which empties the map
   DisparityMap disparity;
 
-  RenderSettings render;
+  DofSettings render;  // the exported functions set only the highlights and the strength
+  int max_level = 100;
   // Made by the first render; it caches what it derives from the map, and goes when that does.
-  std::unique_ptr<DofRenderer> renderer;
+  DofRendererOwner renderer;
 };
 
 // kInvalidArgument for a mode that is not a StillMode. On failure `out` is left as it was.

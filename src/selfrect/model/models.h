@@ -1,0 +1,73 @@
+// The models whose residuals are the matches' Sampson distances, in pixels, from the epipolar
+// geometry of a CameraPair. None owns its matches.
+#pragma once
+
+#include <span>
+
+#include "selfrect/match_record.h"
+#include "selfrect/model/camera_pair.h"
+#include "selfrect/model/solver.h"
+
+namespace lumiset {
+
+// All nine parameters, and a residual for each match. A focal length above 0 is taken as known,
+// and its exponent then has no effect.
+class RectModelA : public RectModel {
+ public:
+  RectModelA(std::span<const MatchRecord> matches, Size image, float main_focal, float aux_focal)
+      : matches_(matches), image_(image), main_focal_(main_focal), aux_focal_(aux_focal) {}
+
+  void Residuals(const DenseVector& params, DenseVector& out) const override;
+  void Jacobian(const DenseVector& params, DenseMatrix& out) const override;
+
+ private:
+  CameraPair Cameras(const DenseVector& params) const;
+
+  std::span<const MatchRecord> matches_;
+  Size image_;
+  float main_focal_;
+  float aux_focal_;
+};
+
+// All nine parameters, with nine more residuals after the matches': each parameter's weighted
+// distance from that of an aligned pair with the guessed focal lengths. The one for captures,
+// where the calibration has left little to correct.
+class RectModelB : public RectModel {
+ public:
+  RectModelB(std::span<const MatchRecord> matches, Size image, DenseVector weights,
+             float main_focal, float aux_focal);
+
+  // The parameters of that aligned pair.
+  const DenseVector& prior() const { return prior_; }
+
+  void Residuals(const DenseVector& params, DenseVector& out) const override;
+  void Jacobian(const DenseVector& params, DenseMatrix& out) const override;
+
+ private:
+  std::span<const MatchRecord> matches_;
+  Size image_;
+  DenseVector weights_;
+  DenseVector prior_;
+};
+
+// Twin cameras with centred principal points: the first six parameters, with the angles about Y
+// counted the other way round. A focal length above 0 is taken as known.
+class RectModelC : public RectModel {
+ public:
+  static constexpr int kParameters = kMainFocalExponent + 1;
+
+  RectModelC(std::span<const MatchRecord> matches, Size image, float focal)
+      : matches_(matches), image_(image), focal_(focal) {}
+
+  void Residuals(const DenseVector& params, DenseVector& out) const override;
+  void Jacobian(const DenseVector& params, DenseMatrix& out) const override;
+
+ private:
+  CameraPair Cameras(const DenseVector& params) const;
+
+  std::span<const MatchRecord> matches_;
+  Size image_;
+  float focal_;
+};
+
+}  // namespace lumiset

@@ -8,21 +8,21 @@
 
 namespace lumiset {
 
-class CVPFeature_Interface;
+class CVPDfs;
 
 inline constexpr char kCvpConfigPath[] = "/data/qnr/config.txt";
 
 // The hardware session of one estimator, with the maps that it remembers from job to job. It holds
 // nothing until the first job, and is used by one thread at a time.
 struct CvpFrontEnd {
-  struct Closer {
-    void operator()(CVPFeature_Interface* closed) const;
+  struct Deleter {
+    void operator()(CVPDfs* object) const;
   };
 
-  bool Started() const { return feature != nullptr; }
+  bool Started() const { return dfs != nullptr; }
 
   const char* config_path = kCvpConfigPath;
-  std::unique_ptr<CVPFeature_Interface, Closer> feature;
+  std::unique_ptr<CVPDfs, Deleter> dfs;
 };
 
 // Matches the job's pair and writes its map and verdict, blocking while the hardware works. The
@@ -35,6 +35,6 @@ struct CvpFrontEnd {
 Status CvpDepthJob_Run(CvpFrontEnd& front_end, MatcherJob& job);
 
 // Ends the session, if there is one, and forgets the previous maps. Destruction does the same.
-inline void CvpDepthJob_Release(CvpFrontEnd& front_end) { front_end.feature.reset(); }
+inline void CvpDepthJob_Release(CvpFrontEnd& front_end) { front_end.dfs.reset(); }
 
 }  // namespace lumiset

@@ -5,27 +5,24 @@
 
 namespace lumiset {
 
-// A destination column or row lies `fraction` of the way from source `index` to the next. At the
-// last source column or row the fraction is 0.
-struct SourcePosition {
-  int index = 0;
-  float fraction = 0;
-};
-
-SourcePosition SourcePositionOf(int dst_index, int src_length, int dst_length);
-
-// The same with the fraction in Q7, from 0 to 128.
+// A destination column or row lies between source `index` and the next, which has `weight`. At the
+// source's last column or row that weight is 0.
+template <typename Weight>
 struct ResizeTap {
   int32_t index;
-  int32_t weight;
+  Weight weight;
 };
 
-// The geometry of a resize. It serves any number of planes of its sizes, of bytes or of pairs.
-struct ResizeTable {
+// The geometry of a resize. It serves any number of planes of its sizes.
+template <typename Weight>
+struct ResizeTableOf {
   Size src;
-  Buffer<ResizeTap> columns;
-  Buffer<ResizeTap> rows;
+  Buffer<ResizeTap<Weight>> columns;
+  Buffer<ResizeTap<Weight>> rows;
 };
+
+using ResizeTable = ResizeTableOf<int32_t>;  // weights from 0 to 128, for bytes and for pairs
+using ResizeTableF32 = ResizeTableOf<float>;
 
 // Replaces the table's contents. kInvalidArgument if either size is empty.
 Status ResizeTable_Build(MemContext context, Size src, Size dst, ResizeTable& table);
@@ -41,5 +38,10 @@ Status ResizeBilinear_Parallel(ParallelEngine* pool, int bands, ConstChromaPlane
 Status ResizeBilinear_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst);
 Status ResizeBilinear_Parallel(ParallelEngine* pool, int bands, ConstChromaPlane src,
                                ChromaPlane dst);
+
+// For planes of floats, with weights that are not rounded.
+Status ResizeTableF32_Build(MemContext context, Size src, Size dst, ResizeTableF32& table);
+Status ResizeF32_Parallel(ParallelEngine* pool, int bands, Plane<const float> src, Plane<float> dst,
+                          const ResizeTableF32& table);
 
 }  // namespace lumiset

@@ -1,0 +1,127 @@
+#include "filters/box.h"
+
+#include "filters/neighbourhood.h"
+
+namespace lumiset {
+namespace {
+
+constexpr int kBoxStrips = 16;
+constexpr int kReciprocalBits = 22;
+
+// Up to here a window's sum fits 16 bits, and adding its columns beats a running sum.
+constexpr int kMaxNarrowRadius = 7;
+
+constexpr uint32_t WindowArea(uint32_t radius) { return (2 * radius + 1) * (2 * radius + 1); }
+
+constexpr uint8_t RoundedMean(uint32_t sum, uint32_t reciprocal) {
+  return RoundShift(sum * reciprocal, kReciprocalBits);
+}
+
+constexpr uint32_t ReciprocalOfArea(int radius) {
+  return (1u << kReciprocalBits) / WindowArea(radius);
+}
+
+// The sum of each column over the rows of the window around row `y`.
+template <typename Sum, typename T>
+void ColumnSums_Init(Sum* __restrict sums, Plane<const T> src, int y, int radius) {
+  std::fill_n(sums, src.width, Sum{0});
+  for (int row = y - radius; row <= y + radius; ++row) {
+    const T* in = src.ClampedRow(row);
+    for (int x = 0; x < src.width; ++x) sums[x] += in[x];
+  }
+}
+
+// Moves that window from row `y` - 1 to row `y`.
+template <typename Sum, typename T>
+void ColumnSums_Update(Sum* __restrict sums, Plane<const T> src, int y, int radius) {
+  const T* entering = src.ClampedRow(y + radius);
+  const T* leaving = src.ClampedRow(y - radius - 1);
+  for (int x = 0; x < src.width; ++x) sums[x] += Sum(entering[x]) - Sum(leaving[x]);
+}
+
+// Calls `finish_row(y, columns, spare)` for every row. The window of pixel x covers columns[x] to
+// columns[x + 2 * radius]; `spare` has room for one element more than `columns`.
+template <typename Sum, typename T, typename FinishRow>
+Status ForEachRowOfColumnSums(ParallelEngine* pool, const Bands& strips, Plane<const T> src,
+                              int radius, const FinishRow& finish_row) {
+  if (radius < 0 || radius > kMaxBoxRadius) return Status::kInvalidArgument;
+  if (src.Empty()) return Status::kOk;
+  const auto sum_rows = [&](RowRange rows, Plane<Sum> scratch) {
+    Sum* sums = scratch.Row(0) + radius;
+    ColumnSums_Init(sums, src, rows.first, radius);
+    for (int y : rows) {
+      if (y > rows.first) ColumnSums_Update(sums, src, y, radius);
+      RepeatRowEnds(sums, src.width, radius);
+      finish_row(y, scratch.Row(0), scratch.Row(1));
+    }
+  };
+  return ForEachStripWithScratch<Sum>(pool, strips, {src.width + 2 * radius + 1, 2}, sum_rows);
+}
+
+// dst = mean(sum of the window), at any radius. Unsigned totals may wrap: only differences count.
+template <typename Sum, typename T, typename Out, typename Mean>
+Status MapWindowSums(ParallelEngine* pool, const Bands& strips, Plane<const T> src, Plane<Out> dst,
+                     int radius, Mean mean) {
+  const auto finish_row = [&](int y, const Sum* columns, Sum* totals) {
+    const int side = 2 * radius + 1;
+    const int count = src.width + 2 * radius;
+    Sum total = totals[0] = 0;
+#pragma GCC unroll 4
+    for (int x = 0; x < count; ++x) totals[x + 1] = total += columns[x];
+    FillRow(dst.Row(y), src.width, [=](int x) { return mean(totals[x + side] - totals[x]); });
+  };
+  return ForEachRowOfColumnSums<Sum>(pool, strips, src, radius, finish_row);
+}
+
+template <int kRadius>
+void NarrowBoxRow(const uint16_t* columns, uint8_t* out, int width) {
+  FillRow(out, width, [=](int x) {
+    uint16_t sum = 0;
+    for (int i = 0; i <= 2 * kRadius; ++i) sum += columns[x + i];
+    return RoundedMean(sum, ReciprocalOfArea(kRadius));
+  });
+}
+
+constexpr std::array<void (*)(const uint16_t*, uint8_t*, int), kMaxNarrowRadius + 1> kNarrowRows = {
+    NarrowBoxRow<0>, NarrowBoxRow<1>, NarrowBoxRow<2>, NarrowBoxRow<3>,
+    NarrowBoxRow<4>, NarrowBoxRow<5>, NarrowBoxRow<6>, NarrowBoxRow<7>};
+
+// Doubles hold sums of integers exactly, and those of floats with no drift to speak of.
+template <typename T>
+Status BoxMean(ParallelEngine* pool, int bands, Plane<const T> src, Plane<float> dst, int radius) {
+  const float reciprocal = 1.0f / static_cast<float>(WindowArea(radius));
+  return MapWindowSums<double>(pool, StripsFor(pool, bands, src.height), src, dst, radius,
+                               [=](double sum) { return static_cast<float>(sum) * reciprocal; });
+}
+
+}  // namespace
+
+Status BoxFilter_Parallel(ParallelEngine* pool, ConstPlane8 src, Plane8 dst, int radius) {
+  const Bands strips = BandsFor(pool, kBoxStrips, src.height);
+  if (radius <= kMaxNarrowRadius) {
+    return ForEachRowOfColumnSums<uint16_t>(pool, strips, src, radius,
+                                            [&](int y, const uint16_t* columns, uint16_t*) {
+                                              kNarrowRows[radius](columns, dst.Row(y), src.width);
+                                            });
+  }
+  const uint32_t reciprocal = ReciprocalOfArea(radius);
+  return MapWindowSums<uint32_t>(pool, strips, src, dst, radius,
+                                 [=](uint32_t sum) { return RoundedMean(sum, reciprocal); });
+}
+
+Status BoxMeanU8_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane<float> dst,
+                          int radius) {
+  return BoxMean(pool, bands, src, dst, radius);
+}
+
+Status BoxMeanU16_Parallel(ParallelEngine* pool, int bands, Plane<const uint16_t> src,
+                           Plane<float> dst, int radius) {
+  return BoxMean(pool, bands, src, dst, radius);
+}
+
+Status BoxMeanF32_Parallel(ParallelEngine* pool, int bands, Plane<const float> src,
+                           Plane<float> dst, int radius) {
+  return BoxMean(pool, bands, src, dst, radius);
+}
+
+}  // namespace lumiset

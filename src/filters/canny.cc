@@ -1,0 +1,149 @@
+#include "filters/canny.h"
+
+#include <cstdlib>
+
+#include "filters/flood_fill.h"
+#include "filters/mirror_pad.h"
+#include "filters/neighbourhood.h"
+#include "filters/row_search.h"
+
+namespace lumiset {
+namespace {
+
+constexpr int kMaxCannyStrips = 4;
+constexpr double kMaxL2Threshold = 32767;
+
+// The slopes that part the four directions of a gradient.
+constexpr int kSlopeBits = 15;
+constexpr int kTan22_5 = 13573;
+constexpr int kTan67_5 = 79109;
+
+// The values of the destination while it is being traced.
+constexpr uint8_t kRidge = 1;
+constexpr uint8_t kEdge = 255;
+
+struct Thresholds {
+  GradientNorm norm;
+  int low;
+  int high;
+};
+
+int MagnitudeThreshold(double threshold, GradientNorm norm) {
+  if (norm == GradientNorm::kL2 && threshold > 0) {
+    threshold = std::min(threshold, kMaxL2Threshold);
+    threshold *= threshold;
+  }
+  return Saturate<int>(threshold + 0.5);
+}
+
+// The magnitudes have a 0 before and after them.
+struct GradientRow {
+  int32_t* dx;
+  int32_t* dy;
+  int32_t* magnitude;
+};
+
+constexpr int kScratchRows = 3 * 3;
+
+// Three neighbouring rows have three different places in the scratch plane.
+GradientRow GradientRowAt(Plane<int32_t> scratch, int y) {
+  const int first = 3 * ((y + 3) % 3);
+  return {scratch.Row(first), scratch.Row(first + 1), scratch.Row(first + 2) + 1};
+}
+
+void ComputeGradients(ConstPlane8 src, int y, GradientNorm norm, GradientRow out) {
+  const uint8_t* above = src.Row(MirrorIndex(y - 1, src.height));
+  const uint8_t* row = src.Row(y);
+  const uint8_t* below = src.Row(MirrorIndex(y + 1, src.height));
+  FillRowFromNeighbours<Border::kMirror>(out.dx, src.width, [=](int left, int, int right) {
+    const auto smoothed = [&](int x) { return above[x] + 2 * row[x] + below[x]; };
+    return static_cast<int16_t>(smoothed(right) - smoothed(left));
+  });
+  FillRowFromNeighbours<Border::kMirror>(out.dy, src.width, [=](int left, int x, int right) {
+    const auto smoothed = [&](const uint8_t* in) { return in[left] + 2 * in[x] + in[right]; };
+    return static_cast<int16_t>(smoothed(below) - smoothed(above));
+  });
+  if (norm == GradientNorm::kL1) {
+    FillRow(out.magnitude, src.width,
+            [=](int x) { return std::abs(out.dx[x]) + std::abs(out.dy[x]); });
+  } else {
+    FillRow(out.magnitude, src.width,
+            [=](int x) { return out.dx[x] * out.dx[x] + out.dy[x] * out.dy[x]; });
+  }
+}
+
+// Marks the pixels whose magnitude peaks along their gradient, and of those the strong ones. Every
+// direction is tried for every pixel, which keeps the loop free of branches.
+void FindRidges(const int32_t* above, GradientRow row, const int32_t* below, Thresholds thresholds,
+                uint8_t* __restrict ridges, uint8_t* __restrict strong, int width) {
+  for (int x = 0; x < width; ++x) {
+    const int m = row.magnitude[x];
+    const int run = std::abs(row.dx[x]);
+    const int rise = std::abs(row.dy[x]) << kSlopeBits;
+    // What `m` has to exceed. Of two equal neighbours along an axis, the first is the peak.
+    const int across = std::max(+row.magnitude[x - 1], row.magnitude[x + 1] - 1);
+    const int down = std::max(+above[x], below[x] - 1);
+    const int falling = std::max(+above[x - 1], +below[x + 1]);
+    const int rising = std::max(+above[x + 1], +below[x - 1]);
+    int rival = (row.dx[x] ^ row.dy[x]) < 0 ? rising : falling;
+    rival = rise > kTan67_5 * run ? down : rival;
+    rival = rise < kTan22_5 * run ? across : rival;
+    rival = std::max(rival, thresholds.low);
+    ridges[x] = m > rival ? kRidge : 0;
+    strong[x] = m > std::max(rival, thresholds.high);
+  }
+}
+
+// Turns the ridges that are connected to a strong pixel into edges, and clears the others.
+Status TraceEdges(Plane8 ridges, ConstPlane8 strong) {
+  SpanQueue queue;
+  const int width = ridges.width;
+  for (int y : ridges.Rows()) {
+    const uint8_t* seeds = strong.Row(y);
+    for (int x = SkipRun(seeds, 0, width, 0); x < width; x = SkipRun(seeds, x + 1, width, 0)) {
+      if (ridges.At(x, y) == kEdge) continue;
+      RETURN_IF_ERROR(FloodFill_Scanline(ridges, {x, y}, kEdge, Connectivity::kEight, queue));
+    }
+  }
+  for (int y : ridges.Rows()) {
+    uint8_t* row = ridges.Row(y);
+    for (int x = 0; x < width; ++x) row[x] = row[x] == kEdge ? kEdge : 0;
+  }
+  return Status::kOk;
+}
+
+// Magnitudes beyond the strip count as 0.
+Status CannyEdges_Rows(ConstPlane8 src, Plane8 dst, Plane8 strong, Thresholds thresholds,
+                       Plane<int32_t> scratch, RowRange rows) {
+  FillPlane(scratch, 0);
+  ComputeGradients(src, rows.first, thresholds.norm, GradientRowAt(scratch, rows.first));
+  for (int y : rows) {
+    const GradientRow below = GradientRowAt(scratch, y + 1);
+    if (y + 1 < rows.last) {
+      ComputeGradients(src, y + 1, thresholds.norm, below);
+    } else {
+      std::fill_n(below.magnitude, src.width, 0);
+    }
+    FindRidges(GradientRowAt(scratch, y - 1).magnitude, GradientRowAt(scratch, y), below.magnitude,
+               thresholds, dst.Row(y), strong.Row(y), src.width);
+  }
+  return TraceEdges(dst.CropRows(rows), strong.CropRows(rows));
+}
+
+}  // namespace
+
+Status CannyEdges_Parallel(MemContext context, ParallelEngine* pool, int bands, ConstPlane8 src,
+                           Plane8 dst, GradientNorm norm, double low, double high) {
+  if (src.Empty()) return Status::kOk;
+  const Thresholds thresholds = {norm, MagnitudeThreshold(low, norm),
+                                 MagnitudeThreshold(high, norm)};
+  PlaneBuffer<uint8_t> strong;
+  RETURN_IF_ERROR(strong.Allocate(context, src.size()));
+  const auto trace_rows = [&](RowRange rows, Plane<int32_t> scratch) {
+    return CannyEdges_Rows(src, dst, strong, thresholds, scratch, rows);
+  };
+  const Bands strips = StripsFor(pool, std::min(bands, kMaxCannyStrips), src.height);
+  return ForEachStripWithScratch<int32_t>(pool, strips, {src.width + 2, kScratchRows}, trace_rows);
+}
+
+}  // namespace lumiset

@@ -1,0 +1,79 @@
+#include "filters/masked_median.h"
+
+#include <array>
+
+#include "filters/blend.h"
+#include "filters/row_search.h"
+#include "filters/window_median.h"
+
+namespace lumiset {
+namespace {
+
+constexpr int kMaxMaskedStrips = 16;
+
+// A mask entry stands for kScale pixels each way. `mix(old, median, weight)` is the new value of a
+// selected pixel.
+template <int kScale, typename Mix>
+void MaskedMedianRow(ConstPlane8 src, Plane8 dst, ConstPlane8 mask, int radius, RowRange columns,
+                     int y, Mix mix) {
+  const uint8_t* weights = mask.Row(y / kScale);
+  std::array<uint8_t, kMedianRunLength> medians;
+  for (int x = columns.first; x < columns.last;) {
+    x = kScale * SkipRun(weights, x / kScale, columns.last / kScale, 0);
+    if (x == columns.last) return;
+
+    // A whole run costs no more than its first pixel, so the last one moves left to stay whole.
+    const int end = std::min(x + kMedianRunLength, columns.last);
+    const int begin = std::max(end - kMedianRunLength, columns.first);
+    WindowMedians(src.Crop({begin - radius, y - radius, end + radius, y + radius + 1}),
+                  medians.data());
+
+    const uint8_t* __restrict median = medians.data() + (x - begin);
+    const uint8_t* __restrict weight = weights + x / kScale;
+    uint8_t* __restrict out = dst.Row(y) + x;
+    for (int entry = 0; entry < (end - x) / kScale; ++entry) {
+      for (int i = kScale * entry, k = 0; k < kScale; ++k) {
+        const uint8_t mixed = mix(out[i + k], median[i + k], weight[entry]);
+        out[i + k] = weight[entry] != 0 ? mixed : out[i + k];
+      }
+    }
+    x = end;
+  }
+}
+
+template <int kScale, typename Mix>
+Status MaskedMedian(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst, ConstPlane8 mask,
+                    int radius, Mix mix) {
+  if (radius < 0) return Status::kInvalidArgument;
+  if (radius > src.width / 2) return Status::kOk;
+  // Only whole mask entries, and only those that the mask has: half an odd size may be rounded
+  // down.
+  const RowRange columns = {RoundUp(radius, kScale),
+                            std::min(RoundDown(src.width - radius, kScale), kScale * mask.width)};
+  const int last_row = std::min(src.height - radius, kScale * mask.height);
+  return ForEachBand(pool, std::min(bands, kMaxMaskedStrips), src.height, [&](RowRange rows) {
+    for (int y : RowRange{std::max(rows.first, radius), std::min(rows.last, last_row)}) {
+      MaskedMedianRow<kScale>(src, dst, mask, radius, columns, y, mix);
+    }
+  });
+}
+
+constexpr auto kReplace = [](uint8_t, uint8_t median, uint8_t) { return median; };
+constexpr auto kBlend = [](uint8_t old, uint8_t median, uint8_t weight) {
+  return BlendBytes(old, median, weight);
+};
+
+}  // namespace
+
+Status MaskedMedianFullRes_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst,
+                                    ConstPlane8 mask, int radius) {
+  return MaskedMedian<1>(pool, bands, src, dst, mask, radius, kReplace);
+}
+
+Status MaskedMedianHalfRes_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst,
+                                    ConstPlane8 mask, int radius) {
+  return pool ? MaskedMedian<2>(pool, bands, src, dst, mask, radius, kBlend)
+              : MaskedMedian<2>(pool, bands, src, dst, mask, radius, kReplace);
+}
+
+}  // namespace lumiset

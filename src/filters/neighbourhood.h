@@ -1,0 +1,53 @@
+// How the window filters reach the pixels around one, at the edges too.
+#pragma once
+
+#include <algorithm>
+#include <array>
+
+#include "base/plane.h"
+
+namespace lumiset {
+
+// Rows y - kRadius to y + kRadius, the edge rows repeated beyond the plane.
+template <int kRadius>
+std::array<const uint8_t*, 2 * kRadius + 1> RowsAround(ConstPlane8 plane, int y) {
+  std::array<const uint8_t*, 2 * kRadius + 1> rows;
+  for (int i = 0; i <= 2 * kRadius; ++i) rows[i] = plane.ClampedRow(y - kRadius + i);
+  return rows;
+}
+
+// Repeats a row's end elements `margin` times beyond it. There must be room.
+template <typename T>
+void RepeatRowEnds(T* row, int width, int margin) {
+  std::fill_n(row - margin, margin, row[0]);
+  std::fill_n(row + width, margin, row[width - 1]);
+}
+
+enum class Border {
+  kRepeat,  // the neighbour that is missing is the pixel itself
+  kMirror,  // it is the neighbour on the other side
+};
+
+// out[x] = value(left, x, right) for the `count` samples of a row with kChannels interleaved
+// channels, where left and right are the positions of the same channel's neighbours.
+template <Border kBorder, int kChannels = 1, typename T, typename Value>
+void FillRowFromNeighbours(T* __restrict out, int count, Value value) {
+  const int inward = kBorder == Border::kMirror ? kChannels : 0;
+  if (count == kChannels) {
+    for (int x = 0; x < count; ++x) out[x] = value(x, x, x);
+    return;
+  }
+  for (int x = 0; x < kChannels; ++x) out[x] = value(x + inward, x, x + kChannels);
+  for (int x = kChannels; x < count - kChannels; ++x) {
+    out[x] = value(x - kChannels, x, x + kChannels);
+  }
+  for (int x = count - kChannels; x < count; ++x) out[x] = value(x - kChannels, x, x - inward);
+}
+
+// out[x] = value(x), where `value` does not read `out`. Knowing so, the compiler vectorises it.
+template <typename T, typename Value>
+void FillRow(T* __restrict out, int count, Value value) {
+  for (int x = 0; x < count; ++x) out[x] = static_cast<T>(value(x));
+}
+
+}  // namespace lumiset

@@ -1,0 +1,76 @@
+#include "filters/upscale.h"
+
+#include "filters/byte_pairs.h"
+
+namespace lumiset {
+namespace {
+
+// `enlarge_row(src, y, out)` fills the first 2 * src.width elements of row y < 2 * src.height.
+template <typename T, typename EnlargeRow>
+Status Upscale2x(ParallelEngine* pool, int bands, Plane<const T> src, Plane<T> dst,
+                 EnlargeRow enlarge_row) {
+  if (src.Empty() || dst.size().Halved() != src.size()) return Status::kInvalidArgument;
+  return ForEachStrip(pool, bands, dst.size(), [&](RowRange rows) {
+    for (int y : rows) {
+      T* out = dst.Row(y);
+      enlarge_row(src, std::min(y, 2 * src.height - 1), out);
+      if (dst.width % 2 != 0) out[dst.width - 1] = out[dst.width - 2];
+    }
+  });
+}
+
+template <typename V>
+V ThreeAndOne(V near, V far) {
+  return hn::Add(hn::Add(near, near), hn::Add(near, far));
+}
+
+void BilinearRow(ConstPlane8 src, int y, uint8_t* out) {
+  const uint8_t* near = src.Row(y / 2);
+  const uint8_t* far = src.ClampedRow(y / 2 + (y % 2 == 0 ? -1 : 1));
+  const int last = src.width - 1;
+  out[0] = RoundShift(3 * near[0] + far[0], 2);
+  ForEachVector<uint16_t>(last, [=](auto d, int x) {
+    const hn::Rebind<uint8_t, decltype(d)> bytes;
+    // The 2 comes out of the second mix as the 8 that rounds it.
+    const auto column = [&](int i) {
+      return hn::Add(ThreeAndOne(hn::PromoteTo(d, hn::LoadU(bytes, near + i)),
+                                 hn::PromoteTo(d, hn::LoadU(bytes, far + i))),
+                     hn::Set(d, 2));
+    };
+    const auto left = column(x);
+    const auto right = column(x + 1);
+    StoreBytePairs(d, hn::ShiftRight<4>(ThreeAndOne(left, right)),
+                   hn::ShiftRight<4>(ThreeAndOne(right, left)), out + 2 * x + 1);
+  });
+  out[2 * last + 1] = RoundShift(3 * near[last] + far[last], 2);
+}
+
+// On an even row the two source rows are the same one.
+void LinearRowOfPairs(ConstChromaPlane src, int y, ChromaPair* __restrict out) {
+  const ChromaPair* upper = src.Row(y / 2);
+  const ChromaPair* lower = src.ClampedRow((y + 1) / 2);
+  const auto expand = [=](int x, int next) {
+    const int first = upper[x].first + lower[x].first;
+    const int second = upper[x].second + lower[x].second;
+    out[2 * x].first = RoundShift(first, 1);
+    out[2 * x].second = RoundShift(second, 1);
+    out[2 * x + 1].first = RoundShift(first + upper[next].first + lower[next].first, 2);
+    out[2 * x + 1].second = RoundShift(second + upper[next].second + lower[next].second, 2);
+  };
+  const int last = src.width - 1;
+  for (int x = 0; x < last; ++x) expand(x, x + 1);
+  expand(last, last);
+}
+
+}  // namespace
+
+Status Upscale2xBilinear_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
+  return Upscale2x(pool, bands, src, dst, BilinearRow);
+}
+
+Status Upscale2xLinearUV_Parallel(ParallelEngine* pool, int bands, ConstChromaPlane src,
+                                  ChromaPlane dst) {
+  return Upscale2x(pool, bands, src, dst, LinearRowOfPairs);
+}
+
+}  // namespace lumiset

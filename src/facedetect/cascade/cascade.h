@@ -131,7 +131,6 @@ Verdict RunStages(RowRange stages, const Margin& margin) {
 
 // A window of a pyramid level.
 struct FaceWindowEntry {
-  // Also the row pitch, in entries, of a level's integrals.
   static constexpr int kPitch = 512;
 
   uint32_t position;  // of the top left pixel: y x kPitch + x

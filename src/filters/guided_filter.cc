@@ -103,6 +103,11 @@ Status ReduceAndAverage(ParallelEngine* pool, const PreparedGuide& guide, ConstP
   return BoxMeanU8_Parallel(pool, kBands, reduced, mean, guide.work_radius);
 }
 
+Status ProductU8_Parallel(ParallelEngine* pool, ConstPlane8 a, ConstPlane8 b, Plane<uint16_t> out) {
+  const auto multiply = [](uint16_t& product, uint8_t p, uint8_t q) { product = p * q; };
+  return ForEachPixel(pool, multiply, out, a, b);
+}
+
 // The covariance in each window of a reduced channel with channel `c` of the guide, plus `eps`.
 Status Covariance_Parallel(ParallelEngine* pool, const PreparedGuide& guide, int c,
                            ConstPlane8 channel, Plane<const float> mean, float eps,
@@ -110,17 +115,18 @@ Status Covariance_Parallel(ParallelEngine* pool, const PreparedGuide& guide, int
   PlaneBuffer<uint16_t> products;
   RETURN_IF_ERROR(products.Allocate(kProcessHeap, guide.work_size));
   RETURN_IF_ERROR(out.Allocate(kProcessHeap, guide.work_size));
-  const auto multiply = [](uint16_t& product, uint8_t p, uint8_t q) { product = p * q; };
-  RETURN_IF_ERROR(ForEachPixel(pool, multiply, products, channel, guide.reduced[c]));
+  RETURN_IF_ERROR(ProductU8_Parallel(pool, channel, guide.reduced[c], products));
   RETURN_IF_ERROR(BoxMeanU16_Parallel(pool, kBands, products, out, guide.work_radius));
   const auto centre = [eps](float& value, float p, float q) { value = (value - p * q) + eps; };
   return ForEachPixel(pool, centre, out, mean, guide.means[c]);
 }
 
-Status GuidedFilter_InvertCovariance(ParallelEngine* pool, int channels, const PairPlanes& m) {
-  if (channels == 1)
-    return ForEachPixel(
-        pool, [](float& value) { value = 1 / value; }, m[0]);
+Status Inverse1x1_Parallel(ParallelEngine* pool, const PairPlanes& m) {
+  const auto invert = [](float& value) { value = 1 / value; };
+  return ForEachPixel(pool, invert, m[0]);
+}
+
+Status Inverse3x3_Parallel(ParallelEngine* pool, const PairPlanes& m) {
   const auto invert = [](float& a, float& b, float& c, float& d, float& e, float& f) {
     const float adjugate[kMaxPairs] = {d * f - e * e, c * e - b * f, b * e - c * d,
                                        a * f - c * c, b * c - a * e, a * d - b * b};
@@ -130,6 +136,10 @@ Status GuidedFilter_InvertCovariance(ParallelEngine* pool, int channels, const P
     for (float* element : {&a, &b, &c, &d, &e, &f}) *element = adjugate[i++] * scale;
   };
   return ForEachPixel(pool, invert, m[0], m[1], m[2], m[3], m[4], m[5]);
+}
+
+Status GuidedFilter_InvertCovariance(ParallelEngine* pool, int channels, const PairPlanes& m) {
+  return channels == 1 ? Inverse1x1_Parallel(pool, m) : Inverse3x3_Parallel(pool, m);
 }
 
 Status ComputeGuideStatistics(ParallelEngine* pool, const ImageDescriptor& image, float eps,
@@ -150,6 +160,28 @@ Status ComputeGuideStatistics(ParallelEngine* pool, const ImageDescriptor& image
 constexpr auto kAddProduct = [](float& sum, float p, float q) { sum += p * q; };
 constexpr auto kSubtractProduct = [](float& sum, float p, float q) { sum -= p * q; };
 
+// a = inverse . covariances
+Status GuidedFilter_SolveA_Parallel(ParallelEngine* pool, const PreparedGuide& guide,
+                                    const FloatPlanes& covariances, FloatPlanes& a) {
+  for (int i = 0; i < guide.channels; ++i) {
+    RETURN_IF_ERROR(a[i].AllocateZeroed(kProcessHeap, guide.work_size));
+    for (int j = 0; j < guide.channels; ++j) {
+      RETURN_IF_ERROR(ForEachPixel(pool, kAddProduct, a[i],
+                                   guide.inverse[GuidedFilter_PairIndex(i, j)], covariances[j]));
+    }
+  }
+  return Status::kOk;
+}
+
+// b, which comes as the input's mean, loses a . (the guide's mean).
+Status GuidedFilter_SolveB_Parallel(ParallelEngine* pool, const PreparedGuide& guide,
+                                    const FloatPlanes& a, Plane<float> b) {
+  for (int c = 0; c < guide.channels; ++c) {
+    RETURN_IF_ERROR(ForEachPixel(pool, kSubtractProduct, b, a[c], guide.means[c]));
+  }
+  return Status::kOk;
+}
+
 // The least-squares model of one input channel in each window.
 Status FitModel(ParallelEngine* pool, const PreparedGuide& guide, ConstPlane8 input,
                 LinearModel& model) {
@@ -159,15 +191,8 @@ Status FitModel(ParallelEngine* pool, const PreparedGuide& guide, ConstPlane8 in
   for (int c = 0; c < guide.channels; ++c) {
     RETURN_IF_ERROR(Covariance_Parallel(pool, guide, c, reduced, model.b, 0, covariances[c]));
   }
-  for (int i = 0; i < guide.channels; ++i) {
-    RETURN_IF_ERROR(model.a[i].AllocateZeroed(kProcessHeap, guide.work_size));
-    for (int j = 0; j < guide.channels; ++j) {
-      RETURN_IF_ERROR(ForEachPixel(pool, kAddProduct, model.a[i],
-                                   guide.inverse[GuidedFilter_PairIndex(i, j)], covariances[j]));
-    }
-    RETURN_IF_ERROR(ForEachPixel(pool, kSubtractProduct, model.b, model.a[i], guide.means[i]));
-  }
-  return Status::kOk;
+  RETURN_IF_ERROR(GuidedFilter_SolveA_Parallel(pool, guide, covariances, model.a));
+  return GuidedFilter_SolveB_Parallel(pool, guide, model.a, model.b);
 }
 
 // Evaluates, at full size, the mean of the models of all windows that cover a pixel.

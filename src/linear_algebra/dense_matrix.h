@@ -16,6 +16,7 @@ class Matrix {
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }
+  size_t size() const { return elements_.size(); }
   T* data() { return elements_.data(); }
   const T* data() const { return elements_.data(); }
   T& operator()(int row, int col) { return elements_[size_t(row) * cols_ + col]; }

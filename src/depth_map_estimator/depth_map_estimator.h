@@ -11,6 +11,7 @@
 
 #include "base/buffer.h"
 #include "base/faces.h"
+#include "base/module_version.h"
 #include "lumiset/records.h"
 
 namespace lumiset {
@@ -33,7 +34,13 @@ enum class EstimateStatus : int32_t {
   kFlatScene = 5,     // one camera sees far less than the other, as when a finger covers it
 };
 
-inline constexpr int kMaxEstimatorFaces = 16;
+enum class MatcherKind : int32_t {
+  kCensus = 0,    // in software
+  kHardware = 1,  // the default
+};
+
+// The scale mode that halves the matching size along the baseline; all others leave it alone.
+inline constexpr int kScaleModeHalved = 2;
 
 // Null for a main side outside 9 to 16000, an unknown mode, or lack of memory or threads. Without
 // a calibration the cameras count as centred and parallel.
@@ -45,8 +52,15 @@ void DepthMapEstimator_Destroy(DepthMapEstimator* estimator);
 
 using EstimatorOwner = Owner<DepthMapEstimator, DepthMapEstimator_Destroy>;
 
-// The device's rotation in quarter turns, 0 to 3, from which the matching size follows.
+// The device's rotation in quarter turns, 0 to 3, from which the matching size follows. It must be
+// set before the first Compute, and makes the next one start over.
 void DepthMapEstimator_SetRotation(DepthMapEstimator& estimator, int rotation);
+
+// Any value but kHardware selects kCensus. The matching size follows at the next SetRotation.
+void DepthMapEstimator_SetMatcher(DepthMapEstimator& estimator, MatcherKind matcher);
+
+// Also sets the present rotation again.
+void DepthMapEstimator_SetScaleMode(DepthMapEstimator& estimator, int scale_mode);
 
 // With `enable`, the next SetImageInfo takes the lenses' distortion from these profiles.
 void DepthMapEstimator_SetDistortion(DepthMapEstimator& estimator, const DistortionCoef& main,
@@ -55,7 +69,7 @@ void DepthMapEstimator_SetDistortion(DepthMapEstimator& estimator, const Distort
 // Builds the calibrated maps, without which no pair can be rectified.
 Status DepthMapEstimator_SetImageInfo(DepthMapEstimator& estimator, const CameraInfoRecord& info);
 
-// Copies the first kMaxEstimatorFaces faces, in pixels of the main frame, for the next matcher job.
+// Copies the first 16 faces, in pixels of the main frame, for the next matcher job.
 void DepthMapEstimator_SetFaces(DepthMapEstimator& estimator, const FaceSet& faces);
 
 // Waits for the matcher and forgets the maps, the motion and the faces. The best rectification so
@@ -76,11 +90,30 @@ inline constexpr uint32_t kComputeFixedRange = 16;  // sets the range to -30..90
 // The map: gray, at the working size, valid until the next Compute or Reset.
 const ImageDescriptor& DepthMapEstimator_GetResultImage(const DepthMapEstimator& estimator);
 
+struct DepthMapResult {
+  Size size;
+  uint8_t* map8 = nullptr;  // both packed
+  uint16_t* map16 = nullptr;
+};
+
+enum class ResultKind { k8Bit = 0, k16Bit = 1 };
+
+// Copies the map into one of the record's two planes, which later Computes leave alone.
+const DepthMapResult& DepthMapEstimator_GetResultMap(DepthMapEstimator& estimator, ResultKind kind);
+
 // The ends of the range of disparities that is searched, both inclusive.
 int DepthMapEstimator_GetMinDisparity(const DepthMapEstimator& estimator);
 int DepthMapEstimator_GetMaxDisparity(const DepthMapEstimator& estimator);
 
+// The map's levels to a pixel of disparity; 0 while the range's ends are equal.
+int DepthMapEstimator_GetLevelStep(const DepthMapEstimator& estimator);
+
 // Whether the map's nearest and farthest tenths lie at different disparities.
 bool DepthMapEstimator_HasDepthSpread(const DepthMapEstimator& estimator);
+
+// The bytes to set aside for an estimator, not counting those of its matcher.
+uint32_t DepthMapEstimator_GetMemSize(Size main_size, EstimatorMode mode);
+
+ModuleVersionInfo Duoscan_GetVersion();
 
 }  // namespace lumiset

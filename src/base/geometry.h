@@ -43,6 +43,10 @@ struct Rect {
   constexpr bool Contains(Point p) const {
     return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
   }
+  // On every side; a negative margin shrinks it.
+  constexpr Rect Grown(int margin) const {
+    return {left - margin, top - margin, right + margin, bottom + margin};
+  }
   // Empty() where the two do not meet.
   constexpr Rect Intersect(const Rect& other) const {
     return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),

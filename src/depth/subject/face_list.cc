@@ -32,4 +32,9 @@ ScaledFaces ScaleFaceRects16(const FaceArrays& faces, float scale) {
   return ScaleAtMost(ScaledFaces::kCapacity, faces, scale);
 }
 
+Rect RectOfFace(const FaceRect& face) {
+  const auto bounded = [](int32_t value) { return std::clamp(value, -(1 << 24), 1 << 24); };
+  return {bounded(face.left), bounded(face.top), bounded(face.right), bounded(face.bottom)};
+}
+
 }  // namespace lumiset

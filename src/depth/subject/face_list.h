@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/faces.h"
+#include "base/geometry.h"
 
 namespace lumiset {
 
@@ -21,5 +22,8 @@ struct ScaledFaces {
 // The first 10, or 16, of `faces`, their coordinates multiplied by `scale` and rounded.
 ScaledFaces ScaleFaceRects(const FaceArrays& faces, float scale);
 ScaledFaces ScaleFaceRects16(const FaceArrays& faces, float scale);
+
+// The same rectangle, kept near enough to the origin that no box made from it overflows.
+Rect RectOfFace(const FaceRect& face);
 
 }  // namespace lumiset

@@ -10,10 +10,10 @@ namespace lumiset {
 // Everything that depends on the guide alone. It is read-only once built.
 struct BilateralSolver;
 
-// Builds a solver on the process heap; null without memory, for a step or a spatial size below 2,
-// or for a chroma plane that has neither one pair for each pixel nor one for each 2 x 2 block.
-// Pixels share a vertex when they lie in one block of `spatial_size` and their colours in one cell
-// of the two steps; `lambda` weighs smoothness against the data. Throws nothing.
+// Builds a solver on the process heap; null without memory, or for arguments that
+// BilateralGrid_Init refuses. Pixels share a vertex when they lie in one block of `spatial_size`
+// and their colours in one cell of the two steps; `lambda` weighs smoothness against the data.
+// Throws nothing.
 BilateralSolver* BilateralSolver_Create(ParallelEngine* pool, ConstPlane8 luma,
                                         ConstChromaPlane chroma, int spatial_size, int luma_step,
                                         int chroma_step, float lambda);

@@ -7,10 +7,9 @@
 #include "base/buffer.h"
 #include "depth/confidence.h"
 #include "parallel/parallel_engine.h"
+#include "selfrect/match_record.h"
 
 namespace lumiset {
-
-struct MatchRecord;
 
 // The main camera is the left one: disparity is x main - x auxiliary.
 struct StereoInput {

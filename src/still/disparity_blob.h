@@ -13,17 +13,17 @@
 
 #include "base/plane.h"
 #include "base/status.h"
-#include "still/map_faces.h"
+#include "depth/subject/face_list.h"
 
 namespace lumiset {
 
 // A map with what is known about it.
 struct DisparityView {
   ConstPlane8 map;
-  MapFaces faces;
+  ScaledFaces faces;
 };
 
-// Finds the map (which stays in the blob) and the first kMaxMapFaces faces. kWrongState unless the
+// Finds the map (which stays in the blob) and as many faces as fit. kWrongState unless the
 // header describes exactly the bytes of `blob`.
 Status DispBlob_Read(std::span<const uint8_t> blob, DisparityView& out);
 

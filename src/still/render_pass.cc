@@ -15,11 +15,6 @@ namespace {
 constexpr int kMinDepthSpread = 5;  // in levels of the map
 constexpr int kCutOutKernelSize = 17;
 
-// What a render gives when it blurs nothing.
-Status ConvertOutput(StillEngine& engine, const ImageDescriptor& src, const ImageDescriptor& dst) {
-  return ConvertImage(engine.pool.get(), src, dst);
-}
-
 Status LoadMap(StillEngine& engine, std::span<const uint8_t> blob) {
   DisparityView stored;
   RETURN_IF_ERROR(DispBlob_Read(blob, stored));
@@ -87,6 +82,10 @@ Status RunRenderer(StillEngine& engine, const ImageDescriptor& src, const FocusR
 }
 
 }  // namespace
+
+Status ConvertOutput(StillEngine& engine, const ImageDescriptor& src, const ImageDescriptor& dst) {
+  return ConvertImage(engine.pool.get(), src, dst);
+}
 
 int FocusMedian5x5(ConstPlane8 map, Point centre) {
   const Rect around = Rect::At({centre.x - 2, centre.y - 2}, {5, 5});

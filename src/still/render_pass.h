@@ -32,4 +32,7 @@ Status StillEngine_Render(StillEngine& engine, std::span<const uint8_t> blob,
                           const ImageDescriptor& src, const FocusRecord& focus,
                           const ImageDescriptor& dst);
 
+// What a render gives when it blurs nothing. Both records must be well formed.
+Status ConvertOutput(StillEngine& engine, const ImageDescriptor& src, const ImageDescriptor& dst);
+
 }  // namespace lumiset

@@ -5,11 +5,12 @@
 #include <optional>
 
 #include "base/buffer.h"
+#include "base/module_version.h"
 #include "base/status.h"
+#include "depth/subject/face_list.h"
 #include "dof/dof_renderer.h"
 #include "lumiset/lumiset.h"
 #include "parallel/parallel_engine.h"
-#include "still/map_faces.h"
 #include "still/working_geometry.h"
 
 namespace lumiset {
@@ -33,13 +34,10 @@ struct DisparityMap {
   PlaneBuffer<uint8_t> levels;  // a larger one is farther away
   int min = 0;
   int max = 0;
-  MapFaces faces;
+  ScaledFaces faces;
 };
 
 struct StillEngine {
-  StillEngine();
-  ~StillEngine();
-
   StillMode mode = StillMode::kCapture;
   PoolOwner pool;  // of four threads, for everything but the two below
   PoolOwner solver_pool;
@@ -70,8 +68,8 @@ void StillEngine_SetCameraInfo(StillEngine& engine, const CameraInfoRecord& info
 void StillEngine_SetDistortion(StillEngine& engine, const LensProfiles& profiles);
 void StillEngine_EnableDistortion(StillEngine& engine, bool enabled);
 
-// Builds the geometry for images of these sizes; fails as BuildWorkingGeometry does, and then
-// leaves the engine as it was.
+// Builds the geometry for images of these sizes; fails as BuildWorkingGeometry does, or with
+// kInvalidArgument if an earlier one was for other sizes, and then leaves the engine as it was.
 Status StillEngine_PrepareGeometry(StillEngine& engine, Size main_image, Size aux_image);
 
 // A negative value keeps the old one. The spread is limited to 5 and the gain to 255.
@@ -79,6 +77,8 @@ void StillEngine_SetRenderParams(StillEngine& engine, int highlight_spread, int 
 
 // kInvalidArgument outside 1.0 to 2.5.
 Status StillEngine_SetStrength(StillEngine& engine, float strength);
+
+ModuleVersionInfo StillEngine_Version();
 
 // Sets min and max from the levels: 255 and 0 if there are none.
 void MeasureRange(DisparityMap& disparity);

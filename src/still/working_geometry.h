@@ -42,6 +42,7 @@ struct WorkingGeometry {
   int main_margin = 0;  // how far beyond its image each map reaches: see RemapMargin
   int aux_margin = 0;
 
+  bool IsFor(Size main, Size aux) const { return main == main_image && aux == aux_image; }
   Size processing_size() const { return maps.main.size(); }
 };
 

@@ -52,10 +52,7 @@ TEST_F(EstimateTest, UndoesTheDriftOfTheAuxiliaryCamera) {
 
 TEST_F(EstimateTest, AcceptsAPerfectlyAlignedPair) {
   const Scene scene = MakeScene({.size = {160, 120}});
-  ExpectSurvivesOutOfMemory([&] {
-    pool_.reset();  // its threads would make the order of allocations vary
-    return Estimate(LumaOf(scene.main), LumaOf(scene.main));
-  });
+  ExpectSurvivesOutOfMemory([&] { return Estimate(LumaOf(scene.main), LumaOf(scene.main)); });
   EXPECT_NEAR(result_.min_disparity, 0, 1);
   EXPECT_NEAR(result_.max_disparity, 0, 1);
   EXPECT_NEAR(HomographyApply(result_.aux, {10, 20}).y, 20, 1e-6);

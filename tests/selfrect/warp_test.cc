@@ -39,7 +39,7 @@ TEST_F(WarpTest, InnerPixelsFollowTheSamplingRulesExactly) {
 
   const ConstPlane8 luma = LumaOf(src);
   const auto word = [](const ImageDescriptor& image, int x, int y) {
-    return PlaneCast<uint32_t>(PlaneBytes(image, 0)).At(x, y);
+    return PlaneCast<std::array<uint8_t, 4>>(PlaneBytes(image, 0)).At(x, y);
   };
   for (int y = 16; y < 112; ++y) {
     for (int x = 16; x < 176; ++x) {

@@ -53,10 +53,10 @@ void WarpRow_Bilinear8(ConstPlane8 src, Plane8 dst, const Run run, int block_bit
   const uint8_t* upper = &src.At(run.src.x, run.src.y);
   const uint8_t* lower = upper + src.stride;
   uint8_t* out = &dst.At(run.dst.x, run.dst.y);
-  ForEachVector<int32_t>(run.count, [=](auto d, int i) {
+  const auto sample = [=](auto d, int i) {
     const hn::Rebind<uint8_t, decltype(d)> d8;
     const auto load = [&](const uint8_t* row) { return hn::PromoteTo(d, hn::LoadU(d8, row + i)); };
-    const auto couple = hn::And(hn::Iota(d, i), hn::Set(d, ~1));
+    const auto couple = hn::And(hn::Iota(d, 0) + hn::Set(d, i), hn::Set(d, ~1));
     const auto weight = [&](int32_t fraction, int32_t step) {
       return hn::ShiftRightSame(hn::Set(d, fraction) + couple * hn::Set(d, step), 2 * block_bits);
     };
@@ -69,7 +69,12 @@ void WarpRow_Bilinear8(ConstPlane8 src, Plane8 dst, const Run run, int block_bit
               weight(run.fraction_x, run.step_x));
     const auto value = hn::ShiftRight<2 * kSubpixelBits>(sum + hn::Set(d, run.rounding));
     hn::StoreU(hn::DemoteTo(d8, value), d8, out + i);
-  });
+  };
+  // Runs are short, so their last vector overlaps the one before instead of going lane by lane.
+  constexpr hn::ScalableTag<int32_t> whole;
+  constexpr int lanes = hn::MaxLanes(whole);
+  if (run.count < lanes) return ForEachVector<int32_t>(run.count, sample);
+  for (int i = 0; i < run.count; i += lanes) sample(whole, std::min(i, run.count - lanes));
 }
 
 // The steps in [0, count) at which an edge that rises from `start` to `end` over `side` steps lies

@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "base/simd.h"
 #include "filters/downscale.h"
 #include "parallel/bands.h"
 
@@ -39,9 +40,17 @@ void DofLayer_WeightChroma(const ChromaPair* __restrict pairs, const int16_t* __
 
 // Turns a row of terms into a row of the integral image.
 void Accumulate(const uint32_t* __restrict above, uint32_t* __restrict row, int width) {
-  uint32_t sum = 0;
-#pragma GCC unroll 4
-  for (int x = 0; x < width; ++x) {
+  const hn::Full128<uint32_t> d;
+  auto total = hn::Zero(d);
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    auto sums = hn::LoadU(d, row + x);
+    sums += hn::ShiftLeftLanes<1>(d, sums);
+    sums += hn::ShiftLeftLanes<2>(d, sums);
+    hn::StoreU(hn::LoadU(d, above + x) + total + sums, d, row + x);
+    total += hn::Broadcast<3>(sums);
+  }
+  for (uint32_t sum = hn::GetLane(total); x < width; ++x) {
     sum += row[x];
     row[x] = above[x] + sum;
   }

@@ -2,6 +2,7 @@
 
 #include "base/saturate.h"
 #include "dof/blur/disk_mean.h"
+#include "dof/byte_pairs.h"
 #include "filters/strips.h"
 
 namespace lumiset {
@@ -11,9 +12,9 @@ constexpr int kBlendBands = 16;
 constexpr int kRun = 4;  // levels to a flatness byte
 constexpr int kCoarseFractionBits = 14;
 
-// A band is worked through in columns of this many pixels, so that the rows of the integral images
-// that one output row has fetched are still in the cache for the next.
-constexpr int kTileWidth = 256;
+// A band is worked through in columns of this many pixels, whose places fit on the stack and whose
+// rows of the integral images stay in the cache from one output row to the next.
+constexpr int kTileWidth = 512;
 
 // Says where in the stack of layers each pixel of a row lies.
 struct LayerChooser {
@@ -89,15 +90,13 @@ void BlendChromaRow(const ChromaLayers& layers, Point start, const int32_t* plac
   const uint8_t* sharp = &layers.sharp.At(start.x, start.y).first;
   const ptrdiff_t position = layers.integrals.PositionOf(start.x, start.y);
   ForEachVector<int32_t>(count, [&](auto d, int x) {
-    const hn::Rebind<uint16_t, decltype(d)> d16;
-    const hn::Repartition<uint8_t, decltype(d16)> d8;
-    auto pairs = hn::PromoteTo(d, hn::BitCast(d16, hn::LoadU(d8, sharp + 2 * x)));
+    auto pairs = LoadBytePairs(d, sharp + 2 * x);
     ForEachNeededKernel(
         d, hn::LoadU(d, places + x), layers.bank, [&](const DiskKernel& kernel, auto ahead) {
           const auto mean = DiskMeanChroma(d, kernel, layers.integrals, position + x);
           pairs = hn::IfThenElse(ahead > hn::Zero(d), mean, pairs);
         });
-    hn::StoreU(hn::BitCast(d8, hn::DemoteTo(d16, pairs)), d8, &out[x].first);
+    StoreBytePairs(pairs, d, &out[x].first);
   });
 }
 

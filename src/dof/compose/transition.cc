@@ -1,6 +1,7 @@
 #include "dof/compose/transition.h"
 
 #include "base/saturate.h"
+#include "dof/byte_pairs.h"
 #include "parallel/bands.h"
 
 namespace lumiset {
@@ -32,7 +33,7 @@ struct SharpFade {
 
   SharpFade(int base, float step) {
     base = std::max(base, 2);
-    high = std::max(Saturate<int>(static_cast<float>(base) + step), base);
+    high = std::clamp(Saturate<int>(static_cast<float>(base) + step), 2, 512);
     low = std::min(base / 2, high - 1);
     first = std::max(low, 2);
     unit = (1 << kBits) / (high + 1 - low);
@@ -45,19 +46,22 @@ struct SharpFade {
 };
 
 // Each level serves two pixels.
-void FadeRow(SharpFade fade, const uint8_t* __restrict levels, const uint8_t* __restrict sharp,
-             uint8_t* __restrict out, int count) {
-  constexpr int kWhole = 1 << SharpFade::kBits;
-  for (int i = 0; i < count; ++i) {
-    const int level = levels[i];
-    int of_sharp = (fade.high - level) * fade.unit;
-    int of_rendered = (level + 1 - fade.low) * fade.unit;
-    of_sharp = level >= fade.high ? 0 : level < fade.first ? kWhole : of_sharp;
-    of_rendered = level >= fade.high ? kWhole : level < fade.first ? 0 : of_rendered;
-    for (int x = 2 * i; x < 2 * i + 2; ++x) {
-      out[x] = RoundShift(of_sharp * sharp[x] + of_rendered * out[x], SharpFade::kBits);
-    }
-  }
+void FadeRow(SharpFade fade, const uint8_t* levels, const uint8_t* sharp, uint8_t* out, int count) {
+  ForEachVector<int32_t>(count, [&](auto d, int i) {
+    const auto all = [d](int value) { return hn::Set(d, value); };
+    const auto level = hn::PromoteTo(d, hn::LoadU(hn::Rebind<uint8_t, decltype(d)>(), levels + i));
+    const auto of_sharp = (all(fade.high) - level) * all(fade.unit);
+    const auto of_rendered = (level - all(fade.low - 1)) * all(fade.unit);
+    const auto mix = [&](auto sharp_value, auto rendered_value) {
+      const auto sum = of_sharp * sharp_value + of_rendered * rendered_value;
+      return hn::ShiftRight<SharpFade::kBits>(sum + all(1 << (SharpFade::kBits - 1)));
+    };
+    const auto from = LoadBytePairs(d, sharp + 2 * i), to = LoadBytePairs(d, out + 2 * i);
+    const auto left = mix(from & all(255), to & all(255));
+    const auto right = mix(hn::ShiftRight<8>(from), hn::ShiftRight<8>(to));
+    const auto faded = hn::IfThenElse(level < all(fade.high), left | hn::ShiftLeft<8>(right), to);
+    StoreBytePairs(hn::IfThenElse(level < all(fade.first), from, faded), d, out + 2 * i);
+  });
 }
 
 // Most pieces of a row are wholly rendered or wholly sharp.

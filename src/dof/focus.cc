@@ -10,6 +10,17 @@ namespace {
 // The radius of the largest luma disk, and with it the number of blurred layers.
 int LevelCountFor(int kernel_size) { return std::max(kernel_size, 3) / 2; }
 
+void DofRenderer_BuildLumaBank(DofRenderer& renderer) {
+  const Integrals<1>& integrals = renderer.integrals.luma;
+  renderer.luma_bank = DiskKernelBank_Build(integrals.Stride(), 2 * integrals.margin + 1);
+  renderer.luma_level_count = integrals.margin;
+}
+
+void DofRenderer_BuildChromaBank(DofRenderer& renderer) {
+  const Integrals<2>& integrals = renderer.integrals.chroma;
+  renderer.chroma_bank = DiskKernelBank_Build(integrals.Stride(), 2 * integrals.margin + 1);
+}
+
 Status BuildLevelPlanes(DofRenderer& renderer, int focus, PlaneBuffer<uint8_t>& near,
                         PlaneBuffer<uint8_t>& closeness) {
   const MemContext context = renderer.arena.context();
@@ -29,11 +40,9 @@ Status BuildLevelPlanes(DofRenderer& renderer, int focus, PlaneBuffer<uint8_t>& 
 Status DofRenderer_SetupKernels(DofRenderer& renderer, int radius) {
   const int luma_count = LevelCountFor(radius);
   const int chroma_count = std::max(luma_count / 2, 1);
-  IntegralImages& integrals = renderer.integrals;
-  RETURN_IF_ERROR(integrals.Allocate(renderer.luma_work.size(), luma_count, chroma_count));
-  renderer.luma_bank = DiskKernelBank_Build(integrals.luma.Stride(), 2 * luma_count + 1);
-  renderer.chroma_bank = DiskKernelBank_Build(integrals.chroma.Stride(), 2 * chroma_count + 1);
-  renderer.luma_level_count = luma_count;
+  RETURN_IF_ERROR(renderer.integrals.Allocate(renderer.luma_work.size(), luma_count, chroma_count));
+  DofRenderer_BuildLumaBank(renderer);
+  DofRenderer_BuildChromaBank(renderer);
   return Status::kOk;
 }
 

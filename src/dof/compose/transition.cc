@@ -12,7 +12,7 @@ void TransitionRow(const uint8_t* local_min, const uint8_t* local_max, uint8_t* 
   const int16_t near_focus = 2 * base;
   for (int x = 0; x < width; ++x) {
     const int16_t low = local_min[x], rise = local_max[x] - low;
-    mask[x] = (low < near_focus) & (rise > base) ? 255 : 0;
+    mask[x] = low < near_focus && rise > base ? 255 : 0;
   }
 }
 

@@ -43,7 +43,7 @@ void ColumnSums_Update(Sum* __restrict sums, Plane<const T> src, int y, int radi
 // columns[x + 2 * radius]; `spare` has room for one element more than `columns`.
 template <typename Sum, typename T, typename FinishRow>
 Status ForEachRowOfColumnSums(ParallelEngine* pool, const Bands& strips, Plane<const T> src,
-                              int radius, const FinishRow& finish_row) {
+                              int radius, MemContext context, const FinishRow& finish_row) {
   if (radius < 0 || radius > kMaxBoxRadius) return Status::kInvalidArgument;
   if (src.Empty()) return Status::kOk;
   const auto sum_rows = [&](RowRange rows, Plane<Sum> scratch) {
@@ -55,13 +55,14 @@ Status ForEachRowOfColumnSums(ParallelEngine* pool, const Bands& strips, Plane<c
       finish_row(y, scratch.Row(0), scratch.Row(1));
     }
   };
-  return ForEachStripWithScratch<Sum>(pool, strips, {src.width + 2 * radius + 1, 2}, sum_rows);
+  return ForEachStripWithScratch<Sum>(pool, strips, {src.width + 2 * radius + 1, 2}, sum_rows,
+                                      context);
 }
 
 // dst = mean(sum of the window), at any radius. Unsigned totals may wrap: only differences count.
 template <typename Sum, typename T, typename Out, typename Mean>
 Status MapWindowSums(ParallelEngine* pool, const Bands& strips, Plane<const T> src, Plane<Out> dst,
-                     int radius, Mean mean) {
+                     int radius, MemContext context, Mean mean) {
   const auto finish_row = [&](int y, const Sum* columns, Sum* totals) {
     const int side = 2 * radius + 1;
     const int count = src.width + 2 * radius;
@@ -70,7 +71,7 @@ Status MapWindowSums(ParallelEngine* pool, const Bands& strips, Plane<const T> s
     for (int x = 0; x < count; ++x) totals[x + 1] = total += columns[x];
     FillRow(dst.Row(y), src.width, [=](int x) { return mean(totals[x + side] - totals[x]); });
   };
-  return ForEachRowOfColumnSums<Sum>(pool, strips, src, radius, finish_row);
+  return ForEachRowOfColumnSums<Sum>(pool, strips, src, radius, context, finish_row);
 }
 
 template <int kRadius>
@@ -91,21 +92,23 @@ template <typename T>
 Status BoxMean(ParallelEngine* pool, int bands, Plane<const T> src, Plane<float> dst, int radius) {
   const float reciprocal = 1.0f / static_cast<float>(WindowArea(radius));
   return MapWindowSums<double>(pool, StripsFor(pool, bands, src.height), src, dst, radius,
+                               kProcessHeap,
                                [=](double sum) { return static_cast<float>(sum) * reciprocal; });
 }
 
 }  // namespace
 
-Status BoxFilter_Parallel(ParallelEngine* pool, ConstPlane8 src, Plane8 dst, int radius) {
+Status BoxFilter_Parallel(ParallelEngine* pool, ConstPlane8 src, Plane8 dst, int radius,
+                          MemContext scratch) {
   const Bands strips = BandsFor(pool, kBoxStrips, src.height);
   if (radius <= kMaxNarrowRadius) {
-    return ForEachRowOfColumnSums<uint16_t>(pool, strips, src, radius,
+    return ForEachRowOfColumnSums<uint16_t>(pool, strips, src, radius, scratch,
                                             [&](int y, const uint16_t* columns, uint16_t*) {
                                               kNarrowRows[radius](columns, dst.Row(y), src.width);
                                             });
   }
   const uint32_t reciprocal = ReciprocalOfArea(radius);
-  return MapWindowSums<uint32_t>(pool, strips, src, dst, radius,
+  return MapWindowSums<uint32_t>(pool, strips, src, dst, radius, scratch,
                                  [=](uint32_t sum) { return RoundedMean(sum, reciprocal); });
 }
 

@@ -10,7 +10,8 @@ inline constexpr int kMaxBoxRadius = 32767;
 // The window has 2 * radius + 1 pixels a side and repeats the edge pixels beyond the plane. Its sum
 // is scaled by a truncated Q22 reciprocal, so windows of more than about 100 pixels a side come out
 // a little dark. Always 16 strips. kInvalidArgument for a radius outside [0, kMaxBoxRadius].
-Status BoxFilter_Parallel(ParallelEngine* pool, ConstPlane8 src, Plane8 dst, int radius);
+Status BoxFilter_Parallel(ParallelEngine* pool, ConstPlane8 src, Plane8 dst, int radius,
+                          MemContext scratch = kProcessHeap);
 
 // The mean over the same window, not rounded.
 Status BoxMeanU8_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane<float> dst,

@@ -33,14 +33,14 @@ Status ForEachStrip(ParallelEngine* pool, int bands, Size size, const Work& work
 // from one allocation, so either every strip runs or none does.
 template <typename T, typename Work>
 Status ForEachStripWithScratch(ParallelEngine* pool, const Bands& strips, Size scratch,
-                               const Work& work) {
+                               const Work& work, MemContext context = kProcessHeap) {
   constexpr int kCacheLineBytes = 64;
   if (strips.count() == 0 || scratch.Empty()) return Status::kOk;
   // A spare line keeps two strips from ever writing to the same one.
   const int pitch = RoundUp<int>(scratch.width, kCacheLineBytes / sizeof(T));
   const int rows_each = scratch.height + 1;
   PlaneBuffer<T> block;
-  RETURN_IF_ERROR(block.Allocate(kProcessHeap, {pitch, rows_each * strips.count()}));
+  RETURN_IF_ERROR(block.Allocate(context, {pitch, rows_each * strips.count()}));
   return ForEachBand(pool, strips, [&](RowRange rows, int strip) {
     return work(rows, block.Crop(Rect::At({0, strip * rows_each}, scratch)));
   });

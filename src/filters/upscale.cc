@@ -46,16 +46,19 @@ void BilinearRow(ConstPlane8 src, int y, uint8_t* out) {
 }
 
 // On an even row the two source rows are the same one.
-void LinearRowOfPairs(ConstChromaPlane src, int y, ChromaPair* __restrict out) {
-  const ChromaPair* upper = src.Row(y / 2);
-  const ChromaPair* lower = src.ClampedRow((y + 1) / 2);
+template <typename T>
+void LinearRow(Plane<const T> src, int y, T* row) {
+  constexpr int kBytes = sizeof(T);
+  const uint8_t* __restrict upper = AsBytes(src).Row(y / 2);
+  const uint8_t* __restrict lower = AsBytes(src).ClampedRow((y + 1) / 2);
+  uint8_t* __restrict out = reinterpret_cast<uint8_t*>(row);
   const auto expand = [=](int x, int next) {
-    const int first = upper[x].first + lower[x].first;
-    const int second = upper[x].second + lower[x].second;
-    out[2 * x].first = RoundShift(first, 1);
-    out[2 * x].second = RoundShift(second, 1);
-    out[2 * x + 1].first = RoundShift(first + upper[next].first + lower[next].first, 2);
-    out[2 * x + 1].second = RoundShift(second + upper[next].second + lower[next].second, 2);
+    for (int c = 0; c < kBytes; ++c) {
+      const int here = upper[kBytes * x + c] + lower[kBytes * x + c];
+      const int there = upper[kBytes * next + c] + lower[kBytes * next + c];
+      out[2 * kBytes * x + c] = RoundShift(here, 1);
+      out[2 * kBytes * x + kBytes + c] = RoundShift(here + there, 2);
+    }
   };
   const int last = src.width - 1;
   for (int x = 0; x < last; ++x) expand(x, x + 1);
@@ -68,9 +71,13 @@ Status Upscale2xBilinear_Parallel(ParallelEngine* pool, int bands, ConstPlane8 s
   return Upscale2x(pool, bands, src, dst, BilinearRow);
 }
 
+Status Upscale2xLinear_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
+  return Upscale2x(pool, bands, src, dst, LinearRow<uint8_t>);
+}
+
 Status Upscale2xLinearUV_Parallel(ParallelEngine* pool, int bands, ConstChromaPlane src,
                                   ChromaPlane dst) {
-  return Upscale2x(pool, bands, src, dst, LinearRowOfPairs);
+  return Upscale2x(pool, bands, src, dst, LinearRow<ChromaPair>);
 }
 
 }  // namespace lumiset

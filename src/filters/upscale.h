@@ -9,7 +9,8 @@ namespace lumiset {
 // Bilinear with the pixel centres aligned: weights 3/4 and 1/4 each way, rounded once.
 Status Upscale2xBilinear_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst);
 
-// The source's pairs land on the even rows and columns, with rounded means between them.
+// The source's samples land on the even rows and columns, with rounded means between them.
+Status Upscale2xLinear_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst);
 Status Upscale2xLinearUV_Parallel(ParallelEngine* pool, int bands, ConstChromaPlane src,
                                   ChromaPlane dst);
 

@@ -176,8 +176,8 @@ void StereoMatcher::ComputeCosts(int y) {
       }
       hn::StoreU(cost, kBytes, costs + x);
     }
-    // Where the right image shows nothing, the paths from elsewhere decide.
-    std::memset(costs, kWorstCost / 3, std::min(first_ + d, width));
+    // What lies beyond the right image's edge matches neither better nor worse than that edge.
+    if (d > 0) std::memcpy(costs, costs_[d - 1], std::min(first_ + d, width));
   }
 }
 

@@ -35,6 +35,21 @@ FaceRect FaceRect_Square(const FaceRect& rect) {
   return {x - half, y - half, x + half, y + half};
 }
 
+FaceRect FaceRect_ShiftQuarter(FaceRect rect, FaceRotation rotation, Size image) {
+  const bool vertical = rotation == kUpright || rotation == kUpsideDown;
+  int32_t& low = vertical ? rect.top : rect.left;
+  int32_t& high = vertical ? rect.bottom : rect.right;
+  const int quarter = (high - low) >> 2;
+  if (rotation == kUpright || rotation == kTurnedLeft) {
+    low += quarter;
+    high = std::min(high + quarter, (vertical ? image.height : image.width) - 2);
+  } else {
+    low = std::max(low - quarter, 0);
+    high -= quarter;
+  }
+  return rect;
+}
+
 void FaceDetect_ConvertResults(const FaceWorkList& faces, Size image, FaceList& results) {
   results.count = 0;
   for (const KnownFace& face : faces.Faces()) {

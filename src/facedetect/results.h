@@ -14,6 +14,10 @@ FaceRotation RotationOf(FaceOrientation orientation);
 // The square of the rectangle's width around its centre.
 FaceRect FaceRect_Square(const FaceRect& rect);
 
+// Moves a rectangle a quarter of its size towards the chin of a face at this rotation, and cuts it
+// at the edge of the image that it meets.
+FaceRect FaceRect_ShiftQuarter(FaceRect rect, FaceRotation rotation, Size image);
+
 // Writes the valid faces to `results`, cut to the image that they were found in. All but the
 // profiles are then made square, which may take them over its edge again.
 void FaceDetect_ConvertResults(const FaceWorkList& faces, Size image, FaceList& results);

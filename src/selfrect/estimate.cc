@@ -100,7 +100,7 @@ Status FindEpipolarInliers(Matches matches, Size size, int max_shift, Matches& i
   return inliers.empty() ? Status::kUnusableScene : Status::kOk;
 }
 
-Status FitHomographies(const Matches& inliers, Size size, float focal, Rectification& result) {
+Status FitHomographies(const Matches& inliers, Size size, float focal, SelfRectification& result) {
   RectModelB model(inliers, size, DenseVector(kCameraParameters, kPriorWeight), focal, focal);
   DenseVector params = model.prior();
   const DenseVector zeros(inliers.size() + kCameraParameters);
@@ -114,7 +114,8 @@ Status FitHomographies(const Matches& inliers, Size size, float focal, Rectifica
 }
 
 // Keeps the matches that now share a row, and returns by how much each is still displaced.
-std::vector<Position> RectifyMatches(const Matches& matches, int max_shift, Rectification& result) {
+std::vector<Position> RectifyMatches(const Matches& matches, int max_shift,
+                                     SelfRectification& result) {
   std::vector<Position> shifts;
   for (const MatchRecord& match : matches) {
     const Position main = HomographyApply(result.main, {match.main_x, match.main_y});
@@ -129,7 +130,7 @@ std::vector<Position> RectifyMatches(const Matches& matches, int max_shift, Rect
   return shifts;
 }
 
-Status FindDisparityRange(const std::vector<Position>& shifts, Rectification& result) {
+Status FindDisparityRange(const std::vector<Position>& shifts, SelfRectification& result) {
   const auto on_row = [](Position shift) { return std::abs(shift.y) <= kRowTolerancePixels; };
   const bool well_aligned = std::count_if(shifts.begin(), shifts.end(), on_row) >=
                             kMinShareOnRow * static_cast<double>(shifts.size());
@@ -149,7 +150,7 @@ Status FindDisparityRange(const std::vector<Position>& shifts, Rectification& re
 }  // namespace
 
 Status Rect_Estimate(ParallelEngine* pool, MemContext context, ConstPlane8 main, ConstPlane8 aux,
-                     int max_shift, float focal, Rectification& out) {
+                     int max_shift, float focal, SelfRectification& out) {
   if (!main.data || !aux.data || main.size() != aux.size()) return Status::kInvalidArgument;
   if (std::min(main.width, main.height) < 2 * kCornerEdgeMargin) return Status::kUnusableScene;
 
@@ -159,7 +160,7 @@ Status Rect_Estimate(ParallelEngine* pool, MemContext context, ConstPlane8 main,
     const Matches matches = PlausibleMatches(tracks, main);
     Matches inliers;
     RETURN_IF_ERROR(FindEpipolarInliers(matches, main.size(), max_shift, inliers));
-    Rectification result;
+    SelfRectification result;
     RETURN_IF_ERROR(FitHomographies(inliers, main.size(), focal, result));
     RETURN_IF_ERROR(FindDisparityRange(RectifyMatches(matches, max_shift, result), result));
     out = std::move(result);

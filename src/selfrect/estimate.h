@@ -11,7 +11,7 @@
 
 namespace lumiset {
 
-struct Rectification {
+struct SelfRectification {
   // From a pixel of each image to its rectified position; the last elements are 1.
   Homography main = Homography::Identity();
   Homography aux = Homography::Identity();
@@ -30,7 +30,7 @@ struct Rectification {
 // kUnusableScene for a side below 20, too few corners that agree, or a poor fit. `out` is written
 // only on success.
 Status Rect_Estimate(ParallelEngine* pool, MemContext context, ConstPlane8 main, ConstPlane8 aux,
-                     int max_shift, float focal, Rectification& out);
+                     int max_shift, float focal, SelfRectification& out);
 
 // The bytes that Rect_Estimate with a pool, and after it Rect_ApplyToPair, may take from an arena.
 size_t Rect_WorkSize(Size size, bool with_chroma);

@@ -2,7 +2,7 @@
 
 #include "base/saturate.h"
 #include "imagelib/image.h"
-#include "selfrect/padded_plane.h"
+#include "selfrect/border.h"
 #include "selfrect/warp/homography_warp.h"
 
 namespace lumiset {
@@ -16,16 +16,16 @@ class MirroredSource {
     homography_ = h;
     margin_ = WarpBorderMargin(luma.size(), WarpBounds(h, luma.size()));
     if (margin_ > std::max(luma.width, luma.height)) return Status::kUnusableScene;
-    RETURN_IF_ERROR(luma_.AllocateCopy(context, luma, {margin_, margin_}, BorderFill::kMirror));
+    RETURN_IF_ERROR(CopyWithBorder(context, luma, {margin_, margin_}, BorderFill::kMirror, luma_));
     if (chroma.Empty()) return Status::kOk;
 
     format_ = TD_COLOR_FMT_NV21;
     const int pairs = CeilDiv(margin_, 2);
-    return chroma_.AllocateCopy(context, chroma, {pairs, pairs}, BorderFill::kMirror);
+    return CopyWithBorder(context, chroma, {pairs, pairs}, BorderFill::kMirror, chroma_);
   }
 
   Status WarpInto(ParallelEngine* pool, Plane8 luma, ChromaPlane chroma = {}) const {
-    return WarpImage_Parallel(pool, DescribeImage(format_, luma_.Interior(), chroma_.Interior()),
+    return WarpImage_Parallel(pool, DescribeImage(format_, luma_, chroma_),
                               DescribeImage(format_, luma, chroma), homography_,
                               WarpMode::kBilinear, {margin_, margin_, margin_, margin_});
   }

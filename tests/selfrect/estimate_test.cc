@@ -19,7 +19,7 @@ class EstimateTest : public testing::Test {
   }
 
   PoolOwner pool_{ParallelEngine_Create(kProcessHeap, 2)};
-  Rectification result_;
+  SelfRectification result_;
 };
 
 TEST_F(EstimateTest, UndoesTheDriftOfTheAuxiliaryCamera) {

@@ -48,13 +48,13 @@ TEST(PyramidTest, FiltersAgreeWithOpenCv) {
 
 TEST(PyramidTest, EndsAboveTheWindowAndHasBorders) {
   const auto image = TestPlane8::Noise({100, 85}, 4);
-  Pyramid pyramid;
+  TrackerPyramid pyramid;
   ASSERT_OK(PyrLK_BuildPyramid(nullptr, kProcessHeap, image, {.with_derivatives = true}, pyramid));
   ASSERT_EQ(pyramid.size(), 3u);
-  const PyramidLevel& top = pyramid.back();
+  const TrackerLevel& top = pyramid.back();
   EXPECT_EQ(top.image.size(), (Size{25, 22}));
   EXPECT_EQ(top.image.At(-21, -21), top.image.At(21, 21));
-  EXPECT_EQ(top.derivatives->dx.Interior().At(25, 3), 0);
+  EXPECT_EQ(top.derivatives->dx.At(25, 3), 0);
 
   const ConstPlane8 inner = image.Crop(Rect::At({24, 21}, {41, 41}));
   ASSERT_OK(PyrLK_BuildPyramid(nullptr, kProcessHeap, inner, {.image_margin = {24, 21}}, pyramid));
@@ -98,7 +98,7 @@ TEST(TrackerTest, ReportsErrorsFromReadyPyramids) {
     return TestPlane8::Of(
         {50, 50}, [=](int x, int y) { return lift + 2 * std::abs(x - 25) + 4 * std::abs(y - 25); });
   };
-  Pyramid first, second;
+  TrackerPyramid first, second;
   ASSERT_OK(PyrLK_BuildPyramid(nullptr, kProcessHeap, bowl(0), {.with_derivatives = true}, first));
   ASSERT_OK(PyrLK_BuildPyramid(nullptr, kProcessHeap, bowl(7), {}, second));
   const auto error = [&](TrackError kind) {

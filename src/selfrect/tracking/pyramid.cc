@@ -37,24 +37,25 @@ void PyrDown_Rows(ConstPlane8 src, Plane8 dst, RowRange rows) {
 Size HalvedUp(Size size) { return {CeilDiv(size.width, 2), CeilDiv(size.height, 2)}; }
 
 Status MakeBase(MemContext context, ConstPlane8 image, const PyramidOptions& options,
-                PyramidLevel& level) {
+                TrackerLevel& level) {
   const Size border = WindowBorder(options.window);
   level.image = image;
   if (options.image_margin.width >= border.width && options.image_margin.height >= border.height) {
     return Status::kOk;
   }
-  RETURN_IF_ERROR(level.image_storage.AllocateCopy(context, image, border, options.image_border));
-  level.image = level.image_storage.Interior();
+  RETURN_IF_ERROR(
+      CopyWithBorder(context, image, border, options.image_border, level.image_storage));
+  level.image = level.image_storage;
   return Status::kOk;
 }
 
 Status MakeHalved(ParallelEngine* pool, MemContext context, ConstPlane8 finer,
-                  const PyramidOptions& options, PyramidLevel& level) {
+                  const PyramidOptions& options, TrackerLevel& level) {
   PaddedPlane<uint8_t>& storage = level.image_storage;
   RETURN_IF_ERROR(storage.Allocate(context, HalvedUp(finer.size()), WindowBorder(options.window)));
-  level.image = storage.Interior();
-  RETURN_IF_ERROR(PyrDown_Parallel(pool, finer, storage.Interior()));
-  return storage.FillBorder(options.image_border);
+  level.image = storage;
+  RETURN_IF_ERROR(PyrDown_Parallel(pool, finer, storage));
+  return FillBorder(storage, options.image_border);
 }
 
 }  // namespace
@@ -74,17 +75,17 @@ Status LevelDerivatives::Compute(ParallelEngine* pool, MemContext context, Const
                                  Size window, BorderFill border) {
   RETURN_IF_ERROR(dx.Allocate(context, image.size(), WindowBorder(window)));
   RETURN_IF_ERROR(dy.Allocate(context, image.size(), WindowBorder(window)));
-  RETURN_IF_ERROR(ScharrDeriv(pool, image, dx.Interior(), dy.Interior()));
-  RETURN_IF_ERROR(dx.FillBorder(border));
-  return dy.FillBorder(border);
+  RETURN_IF_ERROR(ScharrDeriv(pool, image, dx, dy));
+  RETURN_IF_ERROR(FillBorder(dx, border));
+  return FillBorder(dy, border);
 }
 
 Status PyrLK_BuildPyramid(ParallelEngine* pool, MemContext context, ConstPlane8 image,
-                          const PyramidOptions& options, Pyramid& pyramid) {
+                          const PyramidOptions& options, TrackerPyramid& pyramid) {
   if (image.Empty() || options.window.Empty()) return Status::kInvalidArgument;
   pyramid.clear();
   while (true) {
-    PyramidLevel level;
+    TrackerLevel level;
     RETURN_IF_ERROR(pyramid.empty()
                         ? MakeBase(context, image, options, level)
                         : MakeHalved(pool, context, pyramid.back().image, options, level));

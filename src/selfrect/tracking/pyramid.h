@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "parallel/parallel_engine.h"
-#include "selfrect/padded_plane.h"
+#include "selfrect/border.h"
 
 namespace lumiset {
 
@@ -18,14 +18,14 @@ struct LevelDerivatives {
   PaddedPlane<int16_t> dy;
 };
 
-struct PyramidLevel {
+struct TrackerLevel {
   ConstPlane8 image;  // in `image_storage`, or the caller's own
   PaddedPlane<uint8_t> image_storage;
   std::optional<LevelDerivatives> derivatives;
 };
 
 // Level 0 is the image; each next one has half the size, rounded up.
-using Pyramid = std::vector<PyramidLevel>;
+using TrackerPyramid = std::vector<TrackerLevel>;
 
 struct PyramidOptions {
   Size window = {21, 21};
@@ -40,7 +40,7 @@ struct PyramidOptions {
 
 // Builds levels up to `max_level`, but none that is not larger than the window both ways.
 Status PyrLK_BuildPyramid(ParallelEngine* pool, MemContext context, ConstPlane8 image,
-                          const PyramidOptions& options, Pyramid& pyramid);
+                          const PyramidOptions& options, TrackerPyramid& pyramid);
 
 // Every second pixel of `src` blurred by (1 4 6 4 1) / 16 both ways, mirrored at the edges.
 // `dst` has half the size, rounded up.

@@ -142,8 +142,9 @@ Status TrackOnLevel(ParallelEngine* pool, const LevelImages& images, int level,
 
 }  // namespace
 
-Status PyrLK_Track(ParallelEngine* pool, MemContext context, const Pyramid& first,
-                   const Pyramid& second, std::span<Track> tracks, const TrackOptions& options) {
+Status PyrLK_Track(ParallelEngine* pool, MemContext context, const TrackerPyramid& first,
+                   const TrackerPyramid& second, std::span<Track> tracks,
+                   const TrackOptions& options) {
   if (first.empty() || second.empty() || first[0].image.size() != second[0].image.size() ||
       std::min(options.window.width, options.window.height) < kMinWindowSide) {
     return Status::kInvalidArgument;
@@ -154,14 +155,13 @@ Status PyrLK_Track(ParallelEngine* pool, MemContext context, const Pyramid& firs
     track.to = (options.use_initial_flow ? track.to : track.from) * std::ldexp(1.0f, -coarsest);
   }
   for (int level = coarsest; level >= 0; --level) {
-    const PyramidLevel& source = first[level];
+    const TrackerLevel& source = first[level];
     LevelDerivatives own;
     if (!source.derivatives) {
       RETURN_IF_ERROR(own.Compute(pool, context, source.image, options.window, BorderFill::kZeros));
     }
     const LevelDerivatives& derivatives = source.derivatives ? *source.derivatives : own;
-    const LevelImages images = {source.image, second[level].image, derivatives.dx.Interior(),
-                                derivatives.dy.Interior()};
+    const LevelImages images = {source.image, second[level].image, derivatives.dx, derivatives.dy};
     RETURN_IF_ERROR(TrackOnLevel(pool, images, level, tracks, options));
   }
   return Status::kOk;
@@ -171,7 +171,7 @@ Status PyrLK_Track(ParallelEngine* pool, MemContext context, ConstPlane8 first, 
                    std::span<Track> tracks, const TrackOptions& options) {
   if (tracks.empty()) return Status::kOk;
   const PyramidOptions shape = {.window = options.window, .max_level = options.max_level};
-  Pyramid first_pyramid, second_pyramid;
+  TrackerPyramid first_pyramid, second_pyramid;
   RETURN_IF_ERROR(PyrLK_BuildPyramid(pool, context, first, shape, first_pyramid));
   RETURN_IF_ERROR(PyrLK_BuildPyramid(pool, context, second, shape, second_pyramid));
   return PyrLK_Track(pool, context, first_pyramid, second_pyramid, tracks, options);

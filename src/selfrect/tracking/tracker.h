@@ -36,8 +36,8 @@ Status PyrLK_Track(ParallelEngine* pool, MemContext context, ConstPlane8 first, 
                    std::span<Track> tracks, const TrackOptions& options = {});
 
 // The same on pyramids that were built for this window. Derivatives of `first` are used if present.
-Status PyrLK_Track(ParallelEngine* pool, MemContext context, const Pyramid& first,
-                   const Pyramid& second, std::span<Track> tracks,
+Status PyrLK_Track(ParallelEngine* pool, MemContext context, const TrackerPyramid& first,
+                   const TrackerPyramid& second, std::span<Track> tracks,
                    const TrackOptions& options = {});
 
 }  // namespace lumiset

@@ -27,7 +27,7 @@ Rect AuxWindow(const WorkingPair& pair) {
       {(pair.aux_luma.width - size.width) / 2, (pair.aux_luma.height - size.height) / 2}, size);
 }
 
-bool IsPlausible(const Rectification& found, Size size) {
+bool IsPlausible(const SelfRectification& found, Size size) {
   const int limit = std::max(size.width, size.height);
   return std::min(found.min_disparity, found.max_disparity) >= -limit &&
          std::max(found.min_disparity, found.max_disparity) <= limit;
@@ -41,7 +41,7 @@ Status Duplicate(MemContext context, const PlaneBuffer<T>& src, PlaneBuffer<T>& 
 }
 
 Status AlignPair(ParallelEngine* pool, MemContext context, const WorkingPair& pair,
-                 const Rectification& found, WorkingPair& aligned) {
+                 const SelfRectification& found, WorkingPair& aligned) {
   // The warps leave some pixels along the edges unwritten.
   RETURN_IF_ERROR(Duplicate(context, pair.main_luma, aligned.main_luma));
   RETURN_IF_ERROR(Duplicate(context, pair.main_chroma, aligned.main_chroma));
@@ -68,7 +68,7 @@ Status DepthStage(const DepthStageSettings& settings, const WorkingPair& pair,
   RETURN_IF_ERROR(arena.Create(kProcessHeap, WorkSize(pair, settings.cost_mode)));
   const Rect window = AuxWindow(pair);
 
-  Rectification found;
+  SelfRectification found;
   RETURN_IF_ERROR(Rect_Estimate(settings.rectify_pool, arena.context(), pair.main_luma,
                                 pair.aux_luma.Crop(window), kMaxDisparity, settings.focal_length,
                                 found));

@@ -6,8 +6,8 @@
 
 #include "base/geometry.h"
 #include "base/surf_match.h"
+#include "linear_algebra/camera_pair.h"
 #include "linear_algebra/dense_matrix.h"
-#include "linear_algebra/homography.h"
 
 namespace lumiset {
 
@@ -38,11 +38,6 @@ DenseVector CameraPair_Residuals(const PairEvidence& evidence, const PairParamet
 DenseMatrix CameraPair_Jacobian(const PairEvidence& evidence, const PairParameters& parameters);
 DenseMatrix CameraPair_NumericJacobian(const PairEvidence& evidence,
                                        const PairParameters& parameters);
-
-struct HomographyPair {
-  Homography first = Homography::Identity();
-  Homography second = Homography::Identity();
-};
 
 // The rectifying maps. The first image's centre stays in place, and the second's in its column.
 HomographyPair CameraPair_Homographies(Size size, const PairParameters& parameters);

@@ -7,7 +7,6 @@
 #include "base/saturate.h"
 #include "selfrect/corners/spread.h"
 #include "selfrect/fundamental.h"
-#include "selfrect/model/homographies.h"
 #include "selfrect/model/models.h"
 #include "selfrect/tracking/tracker.h"
 #include "selfrect/warp/homography_warp.h"
@@ -107,9 +106,9 @@ Status FitHomographies(const Matches& inliers, Size size, float focal, SelfRecti
   const double residual = Rect_Solve(model, params, zeros, kMaxFitIterations, kGoodResidualPixels);
   if (!(static_cast<float>(residual) <= kMaxResidualPixels)) return Status::kUnusableScene;
 
-  const HomographyPair homographies = Rect_BuildHomographies({params, size});
-  result.main = homographies.main;
-  result.aux = homographies.aux;
+  const HomographyPair homographies = Rect_BuildHomographies(params, size);
+  result.main = homographies.first;
+  result.aux = homographies.second;
   return Status::kOk;
 }
 

@@ -5,7 +5,6 @@
 
 #include "base/random.h"
 #include "selfrect/fundamental.h"
-#include "selfrect/model/homographies.h"
 #include "selfrect/model/models.h"
 #include "support/checks.h"
 
@@ -28,7 +27,7 @@ std::vector<MatchRecord> MatchesUnder(const Homography& drift, int count) {
 }
 
 Homography TurnOfTheCamera(double x, double y, double z) {
-  const Camera camera = {x, y, z, kFocal, 320, 240};
+  const PinholeCamera camera = {x, y, z, kFocal, 320, 240};
   return Inverse(camera.InverseIntrinsics()).value() * camera.Rotation() *
          camera.InverseIntrinsics();
 }
@@ -106,14 +105,14 @@ TEST(RectModelTest, SolvedHomographiesAlignRowsAndKeepTheCentre) {
   DenseVector params = model.prior();
   EXPECT_LT(Rect_Solve(model, params, DenseVector(209), 300, 0.001), 0.01);
 
-  const HomographyPair h = Rect_BuildHomographies({params, kSize});
+  const HomographyPair h = Rect_BuildHomographies(params, kSize);
   for (const MatchRecord& m : matches) {
-    ASSERT_NEAR(HomographyApply(h.main, {m.main_x, m.main_y}).y,
-                HomographyApply(h.aux, {m.aux_x, m.aux_y}).y, 0.02);
+    ASSERT_NEAR(HomographyApply(h.first, {m.main_x, m.main_y}).y,
+                HomographyApply(h.second, {m.aux_x, m.aux_y}).y, 0.02);
   }
-  EXPECT_NEAR(HomographyApply(h.main, {320, 240}).x, 320, 1e-9);
-  EXPECT_NEAR(HomographyApply(h.main, {320, 240}).y, 240, 1e-9);
-  EXPECT_NEAR(HomographyApply(h.aux, {320, 240}).x, 320, 1e-9);
+  EXPECT_NEAR(HomographyApply(h.first, {320, 240}).x, 320, 1e-9);
+  EXPECT_NEAR(HomographyApply(h.first, {320, 240}).y, 240, 1e-9);
+  EXPECT_NEAR(HomographyApply(h.second, {320, 240}).x, 320, 1e-9);
 }
 
 // The one residual is the logarithm of the second parameter.

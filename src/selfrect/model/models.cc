@@ -1,40 +1,18 @@
 #include "selfrect/model/models.h"
 
-#include <cmath>
 #include <utility>
+
+#include "linear_algebra/sampson.h"
 
 namespace lumiset {
 namespace {
-
-// A match under a fundamental matrix, or under its derivative: every field is linear in it.
-struct EpipolarTerms {
-  EpipolarTerms(const Matrix3<double>& fundamental, const MatchRecord& match) {
-    const Vector3<double> main = {match.main_x, match.main_y, 1};
-    main_line = fundamental * Vector3<double>{match.aux_x, match.aux_y, 1};
-    aux_line = Transposed(fundamental) * main;
-    offset = Dot(main, main_line);
-  }
-
-  double DotOfNormals(const EpipolarTerms& other) const {
-    return main_line[0] * other.main_line[0] + main_line[1] * other.main_line[1] +
-           aux_line[0] * other.aux_line[0] + aux_line[1] * other.aux_line[1];
-  }
-
-  // 0 for a match at the epipoles, which says nothing about the geometry.
-  double Norm() const { return std::sqrt(DotOfNormals(*this)); }
-
-  Vector3<double> main_line;
-  Vector3<double> aux_line;
-  double offset;
-};
 
 void SampsonDistances(const CameraPair& cameras, std::span<const MatchRecord> matches,
                       DenseVector& out) {
   const Matrix3<double> fundamental = cameras.Fundamental();
   for (size_t i = 0; i < matches.size(); ++i) {
-    const EpipolarTerms terms(fundamental, matches[i]);
-    const double norm = terms.Norm();
-    out[i] = norm == 0 ? 0 : terms.offset / norm;
+    const MatchRecord& m = matches[i];
+    out[i] = SampsonDistance(fundamental, {m.main_x, m.main_y}, {m.aux_x, m.aux_y});
   }
 }
 
@@ -43,13 +21,9 @@ void SampsonJacobian(const CameraPair& cameras, std::span<const Matrix3<double>>
                      std::span<const MatchRecord> matches, DenseMatrix& out) {
   const Matrix3<double> fundamental = cameras.Fundamental();
   for (int i = 0; i < std::ssize(matches); ++i) {
-    const EpipolarTerms terms(fundamental, matches[i]);
-    const double norm = terms.Norm();
-    const double by_norm = terms.offset / (norm * norm * norm);
-    for (int k = 0; k < std::ssize(derivatives); ++k) {
-      const EpipolarTerms change(derivatives[k], matches[i]);
-      out(i, k) = norm == 0 ? 0 : change.offset / norm - by_norm * terms.DotOfNormals(change);
-    }
+    const MatchRecord& m = matches[i];
+    SampsonDerivatives(fundamental, derivatives, {m.main_x, m.main_y}, {m.aux_x, m.aux_y},
+                       &out(i, 0));
   }
 }
 
@@ -99,10 +73,7 @@ void RectModelB::Jacobian(const DenseVector& params, DenseMatrix& out) const {
 }
 
 CameraPair RectModelC::Cameras(const DenseVector& params) const {
-  const double exponent = params[kMainFocalExponent];
-  CameraPair cameras({-params[kMainAngleY], params[kMainAngleZ], params[kAuxAngleX],
-                      -params[kAuxAngleY], params[kAuxAngleZ], exponent, exponent, 1, 1},
-                     image_);
+  CameraPair cameras = CameraPair::Twins(params, image_);
   if (focal_ > 0) cameras.main.focal = cameras.aux.focal = focal_;
   return cameras;
 }
@@ -113,11 +84,14 @@ void RectModelC::Residuals(const DenseVector& params, DenseVector& out) const {
 
 void RectModelC::Jacobian(const DenseVector& params, DenseMatrix& out) const {
   const CameraPair cameras = Cameras(params);
-  auto by = cameras.FundamentalDerivatives();
-  for (CameraParameter reversed : {kMainAngleY, kAuxAngleY}) by[reversed] = by[reversed] * -1;
-  by[kMainFocalExponent] =
-      focal_ > 0 ? Matrix3<double>{} : by[kMainFocalExponent] + by[kAuxFocalExponent];
-  SampsonJacobian(cameras, std::span(by).first(kParameters), matches_, out);
+  auto by = cameras.TwinFundamentalDerivatives();
+  if (focal_ > 0) by[kMainFocalExponent] = {};
+  SampsonJacobian(cameras, by, matches_, out);
+}
+
+HomographyPair Rect_BuildHomographies(const DenseVector& params, Size image) {
+  const HomographyPair h = CameraPair(params, image).Homographies();
+  return {h.first / h.first(2, 2), h.second / h.second(2, 2)};
 }
 
 }  // namespace lumiset

@@ -4,8 +4,8 @@
 
 #include <span>
 
+#include "linear_algebra/camera_pair.h"
 #include "selfrect/match_record.h"
-#include "selfrect/model/camera_pair.h"
 #include "selfrect/model/solver.h"
 
 namespace lumiset {
@@ -50,12 +50,9 @@ class RectModelB : public RectModel {
   DenseVector prior_;
 };
 
-// Twin cameras with centred principal points: the first six parameters, with the angles about Y
-// counted the other way round. A focal length above 0 is taken as known.
+// The parameters of twin cameras. A focal length above 0 is taken as known.
 class RectModelC : public RectModel {
  public:
-  static constexpr int kParameters = kMainFocalExponent + 1;
-
   RectModelC(std::span<const MatchRecord> matches, Size image, float focal)
       : matches_(matches), image_(image), focal_(focal) {}
 
@@ -69,5 +66,8 @@ class RectModelC : public RectModel {
   Size image_;
   float focal_;
 };
+
+// The rectifying warps for the parameters of a RectModelB. Their last elements are 1.
+HomographyPair Rect_BuildHomographies(const DenseVector& params, Size image);
 
 }  // namespace lumiset

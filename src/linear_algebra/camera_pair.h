@@ -3,10 +3,10 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "base/geometry.h"
-#include "linear_algebra/dense_matrix.h"
-#include "linear_algebra/matrix3.h"
+#include "linear_algebra/homography.h"
 
 namespace lumiset {
 
@@ -25,14 +25,14 @@ enum CameraParameter {
   kCameraParameters,
 };
 
+// Twin cameras have one focal length and centred principal points, so they take the parameters up
+// to kMainFocalExponent. Their angles about Y count the other way round.
+inline constexpr int kTwinCameraParameters = kMainFocalExponent + 1;
+
 // That of a focal length in pixels.
 float FocalExponent(float focal, Size image);
 
-enum class Axis { kX, kY, kZ };
-
-Matrix3<double> RotationAbout(Axis axis, double angle);
-
-struct Camera {
+struct PinholeCamera {
   double angle_x = 0, angle_y = 0, angle_z = 0;  // applied in this order
   double focal = 1;
   double centre_x = 0, centre_y = 0;
@@ -41,18 +41,30 @@ struct Camera {
   Matrix3<double> InverseIntrinsics() const;
 };
 
+// Of the main and the auxiliary image.
+struct HomographyPair {
+  Homography first = Homography::Identity();
+  Homography second = Homography::Identity();
+};
+
 struct CameraPair {
-  CameraPair(const DenseVector& params, Size image_size);
+  CameraPair(std::span<const double> params, Size image_size);
+  static CameraPair Twins(std::span<const double> params, Size image_size);
 
   // (main, 1) F (aux, 1)ᵀ is 0 for points that the turns bring onto the same row.
   Matrix3<double> Fundamental() const;
 
   // Its derivatives by each CameraParameter.
   std::array<Matrix3<double>, kCameraParameters> FundamentalDerivatives() const;
+  std::array<Matrix3<double>, kTwinCameraParameters> TwinFundamentalDerivatives() const;
+
+  // The warps that turn each camera and give both the main one's focal length. The main image's
+  // centre stays in place, and the auxiliary image's stays in the middle column.
+  HomographyPair Homographies() const;
 
   Size image;
-  Camera main;
-  Camera aux;
+  PinholeCamera main;
+  PinholeCamera aux;
 };
 
 }  // namespace lumiset

@@ -67,7 +67,7 @@ struct LevelCounts {
 };
 
 void StereoCore_QuantiseTask(Plane<const int16_t> disparity, SearchPlan plan, bool keep_doubtful,
-                             LevelPlanes planes, LevelCounts& counts, RowRange rows) {
+                             LevelMapPlanes planes, LevelCounts& counts, RowRange rows) {
   // From the invalid disparity, one pixel below 0, upwards.
   std::array<uint8_t, (kMaxSearchCount + 1) * kDisparityUnit> table;
   for (int i = 0; i < std::ssize(table); ++i) {
@@ -115,7 +115,7 @@ bool IsFlat(const Histogram& counts, const SearchPlan& plan) {
 }
 
 void InvertLevels_Rows(Plane<const int16_t> disparity, const Histogram& kept, int border,
-                       MapRange range, LevelPlanes planes, RowRange rows) {
+                       MapRange range, LevelMapPlanes planes, RowRange rows) {
   for (int y : rows) {
     const int16_t* in = disparity.Row(y);
     uint8_t* __restrict map = planes.map.Row(y);
@@ -181,7 +181,7 @@ void DistrustImplausible(Plane<const int16_t> disparity, const SearchPlan& plan,
 }
 
 Status MakeLevelMap(ParallelEngine* pool, Plane<const int16_t> disparity, const SearchPlan& plan,
-                    bool keep_doubtful, const LevelPlanes& planes, MapRange& range) {
+                    bool keep_doubtful, const LevelMapPlanes& planes, MapRange& range) {
   std::array<LevelCounts, kBands> band_counts;
   RETURN_IF_ERROR(ForEachBand(pool, kBands, disparity.height, [&](RowRange rows, int band) {
     StereoCore_QuantiseTask(disparity, plan, keep_doubtful, planes, band_counts[band], rows);

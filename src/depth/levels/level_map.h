@@ -26,7 +26,7 @@ SearchPlan PlanSearch(int min_disparity, int max_disparity);
 void DistrustImplausible(Plane<const int16_t> disparity, const SearchPlan& plan,
                          std::span<const MatchRecord> matches, WeightPlane weights);
 
-struct LevelPlanes {
+struct LevelMapPlanes {
   Plane8 map;         // out
   Plane8 raw_levels;  // out: of all pixels, whatever their weight; 0 below level 1
   WeightPlane weights;
@@ -42,7 +42,7 @@ struct MapRange {
 // of levels and what cannot be right at the left border; those lose their weights too. `range` is
 // that of the columns in which every disparity could be searched. kUnusableScene if it is flat.
 Status MakeLevelMap(ParallelEngine* pool, Plane<const int16_t> disparity, const SearchPlan& plan,
-                    bool keep_doubtful, const LevelPlanes& planes, MapRange& range);
+                    bool keep_doubtful, const LevelMapPlanes& planes, MapRange& range);
 
 // Turns `raw` from levels into a map of the values inside `range`. In the first `border` columns it
 // keeps only the pixels that `map` has.

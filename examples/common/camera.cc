@@ -1,0 +1,84 @@
+#include "common/camera.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace example {
+namespace {
+
+constexpr int kCalibrationBytes = 2048;
+
+void DescribeCamera(double* values, int width, int height) {
+  values[0] = values[1] = 0.8 * std::max(width, height);  // the focal length for the field of view
+  values[2] = width / 2.0;                                // the principal point
+  values[3] = height / 2.0;
+  values[8] = 100.0 * width;
+  values[9] = 100.0 * height;
+}
+
+std::string Explain(int32_t status) {
+  switch (status) {
+    case LUMISET_INVALID_ARGUMENT:
+      return "a size or a setting is out of range";
+    case LUMISET_UNSUPPORTED_FORMAT:
+      return "the image format is not supported";
+    case LUMISET_OUT_OF_MEMORY:
+      return "there is not enough memory";
+    case LUMISET_WRONG_STATE:
+      return "the pictures are too small or do not match as a stereo pair, or the calibration is "
+             "unusable";
+    case LUMISET_RECTIFICATION_FAILED:
+      return "the two views could not be brought into line";
+    case LUMISET_NO_DISPARITY:
+      return "the scene is too flat or dark to match";
+    case LUMISET_NO_DEPTH_SPREAD:
+      return "everything in view is equally far";
+    default:
+      return "the library failed";
+  }
+}
+
+}  // namespace
+
+// The blob is an array of doubles with the order of all its bytes reversed.
+std::vector<uint8_t> IdealCalibration(const CameraImageInfo& sizes) {
+  std::array<double, 39> values = {};
+  DescribeCamera(&values[0], sizes.main_width, sizes.main_height);
+  DescribeCamera(&values[10], sizes.aux_width, sizes.aux_height);
+  values[26] = 10;  // the baseline
+
+  std::vector<uint8_t> blob(kCalibrationBytes);
+  std::memcpy(blob.data(), values.data(), sizeof(values));
+  std::reverse(blob.begin(), blob.end());
+  return blob;
+}
+
+std::vector<uint8_t> LoadCalibration(const std::string& path) {
+  std::vector<uint8_t> blob(kCalibrationBytes);
+  std::ifstream file(path, std::ios::binary);
+  if (!file.read(reinterpret_cast<char*>(blob.data()), kCalibrationBytes)) {
+    throw std::runtime_error("cannot read a calibration of 2048 bytes from " + path);
+  }
+  return blob;
+}
+
+void Check(int32_t status, const std::string& action) {
+  if (status == LUMISET_OK) return;
+  throw std::runtime_error("cannot " + action + ": " + Explain(status) + " (status " +
+                           std::to_string(status) + ")");
+}
+
+int ParseNumber(const std::string& text, const std::string& what, int least, int greatest) {
+  int number = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, number);
+  if (error == std::errc() && stop == end && number >= least && number <= greatest) return number;
+  throw std::runtime_error(what + " must be a whole number from " + std::to_string(least) + " to " +
+                           std::to_string(greatest) + ", not '" + text + "'");
+}
+
+}  // namespace example

@@ -1,0 +1,29 @@
+// What a camera stack would bring along: a calibration, and a way to report statuses. Failures
+// throw std::runtime_error with a message for the user.
+#pragma once
+
+#include <lumiset/lumiset.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace example {
+
+// Of the ideal cameras, across the longer side of their images.
+inline constexpr float kFieldOfViewDegrees = 64;
+
+// The calibration blob of two parallel cameras without distortion, which suits a pair that is
+// rectified already.
+std::vector<uint8_t> IdealCalibration(const CameraImageInfo& sizes);
+
+// A camera module's own blob.
+std::vector<uint8_t> LoadCalibration(const std::string& path);
+
+// Throws for any status but LUMISET_OK, saying what could not be done and why.
+void Check(int32_t status, const std::string& action);
+
+// A whole number from the command line; `what` names it in the message.
+int ParseNumber(const std::string& text, const std::string& what, int least, int greatest);
+
+}  // namespace example

@@ -219,7 +219,8 @@ Status LinkVertices(const Vertices& vertices, const ColourCells& cells, int bloc
       LinkBlock(vertices, cells, {column, row}, table, lists.data());
       for (const LinkList& list :
            lists.Span().first(vertices.blocks.At(column, row).cells.size())) {
-        std::copy_n(list.vertices, list.count, &links.columns[*row_start]);
+        // A copy of fixed size is quicker, and the next row overwrites the excess.
+        std::memcpy(&links.columns[*row_start], list.vertices, sizeof(list.vertices));
         row_start[1] = row_start[0] + list.count;
         ++row_start;
       }

@@ -68,19 +68,26 @@ void SparseMatrix::FillSlice(const Slice& slice, const SparsePattern& pattern,
 }
 
 void SparseMatrix::SparseMatVec_Rows(const float* x, float* y, RowRange slices) const {
+  // Single loads and stores beat the gather and scatter instructions, where there are any.
   const hn::CappedTag<float, kSliceRows> d;
-  const hn::RebindToSigned<decltype(d)> ints;
+  constexpr int kLanes = hn::MaxLanes(d);
   for (int i : slices) {
     const Slice& slice = slices_[i];
-    const Step* steps = steps_.data() + slice.first_step;
-    for (size_t lane = 0; lane < kSliceRows; lane += hn::Lanes(d)) {
-      auto sums = hn::Zero(d);
-      for (const Step* step = steps; step < steps + slice.length; ++step) {
-        const auto factors = hn::GatherIndex(d, x, hn::LoadU(ints, step->columns + lane));
-        sums = hn::Add(sums, hn::Mul(hn::LoadU(d, step->values + lane), factors));
+    hn::Vec<decltype(d)> sums[kSliceRows / kLanes];
+    for (auto& sum : sums) sum = hn::Zero(d);
+    float lanes[kSliceRows];
+    const Step* step = steps_.data() + slice.first_step;
+    for (const Step* end = step + slice.length; step != end; ++step) {
+      for (int lane = 0; lane < kSliceRows; ++lane) lanes[lane] = x[step->columns[lane]];
+      for (int lane = 0; lane < kSliceRows; lane += kLanes) {
+        auto& sum = sums[lane / kLanes];
+        sum = hn::Add(sum, hn::Mul(hn::LoadU(d, step->values + lane), hn::LoadU(d, lanes + lane)));
       }
-      hn::ScatterIndex(sums, d, y, hn::LoadU(ints, slice.rows + lane));
     }
+    for (int lane = 0; lane < kSliceRows; lane += kLanes) {
+      hn::StoreU(sums[lane / kLanes], d, lanes + lane);
+    }
+    for (int lane = 0; lane < kSliceRows; ++lane) y[slice.rows[lane]] = lanes[lane];
   }
 }
 

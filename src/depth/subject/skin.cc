@@ -14,7 +14,7 @@ namespace {
 constexpr float kCentreWarmth = 108;
 constexpr float kCentreRedness = 4;
 constexpr float kWarmthRadius = 117;
-constexpr float kRednessRadius = 71;
+constexpr float kRednessRadius = 77;
 constexpr float kPeak = 600;  // far above 255, for a broad plateau
 
 // Shadows and highlights have less colour, so the ellipse shrinks towards grey for them.

@@ -97,6 +97,10 @@ LUMISET_API int32_t QNR_TASO_GetDisparityData_T(void* handle, uint8_t* data);
  * BGR24 or RGB24; `dst` any of these or YUYV. `data` is the capture's container; a capturing handle
  * uses its own map in its place, but `data` must not be null.
  *
+ * The images may share their planes. The subject keeps its full resolution only if `dst` has the
+ * size of `src` and both sides are even. A `dst` of another size gets the blurred picture resized,
+ * but LUMISET_INVALID_ARGUMENT when there is nothing to blur and the result would be a plain copy.
+ *
  * LUMISET_FAILURE: no memory for a working copy of the container.
  * LUMISET_UNSUPPORTED_FORMAT: another format.
  * LUMISET_WRONG_STATE: no capture yet, or a damaged or truncated container. */

@@ -77,6 +77,9 @@ LUMISET_API int32_t QNR_TASO_SetDistortionCoef_T(void* handle, const DistortionC
  * and every capture of a handle has the sizes of its first. After a failed capture the map is flat,
  * and renders as a copy of the source.
  *
+ * The map is the main image reduced by a whole factor to at most 1080 pixels. The auxiliary image
+ * should be at least as large: one that is much smaller counts as an unusable calibration.
+ *
  * LUMISET_INVALID_ARGUMENT: also a render-only handle, or a bad size, rotation or field of view.
  * LUMISET_WRONG_STATE: no calibration or an unusable one, or a scene that cannot be matched. */
 LUMISET_API int32_t QNR_TASO_CalcDisparityData_T(void* handle, const ImageDescriptor* main_image,

@@ -106,7 +106,8 @@ Status BuildWorkingGeometry(const CameraSetup& cameras, const GeometryOptions& o
   RETURN_IF_ERROR(RectifyMaps_Build(cameras, options, record, out));
 
   RETURN_IF_ERROR(CheckReach(out.maps.main, main_image, out.main_margin));
-  return CheckReach(out.maps.aux, aux_image, out.aux_margin);
+  int aux_margin = 0;
+  return CheckReach(out.maps.aux, aux_image, aux_margin);
 }
 
 }  // namespace lumiset

@@ -39,8 +39,7 @@ struct WorkingGeometry {
   CaliRecord adjusted;  // the calibration in the pixels of those images
   RectifyMaps maps;
   SourceMap back_map;   // from the main view to the main image at the processing size
-  int main_margin = 0;  // how far beyond its image each map reaches: see RemapMargin
-  int aux_margin = 0;
+  int main_margin = 0;  // how far beyond its image the main map reaches: see RemapMargin
 
   bool IsFor(Size main, Size aux) const { return main == main_image && aux == aux_image; }
   Size processing_size() const { return maps.main.size(); }

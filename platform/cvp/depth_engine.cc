@@ -9,19 +9,26 @@ namespace {
 constexpr int kTileSide = 4;
 constexpr uint32_t kMaxSide = 2048;
 
-uint8_t Median(uint8_t a, uint8_t b, uint8_t c) {
-  return std::max(std::min(a, b), std::min(std::max(a, b), c));
-}
+// By value: choosing between references, as the standard ones do, keeps the loop from vectorising.
+uint8_t Min(uint8_t a, uint8_t b) { return a < b ? a : b; }
+uint8_t Max(uint8_t a, uint8_t b) { return a < b ? b : a; }
+uint8_t Median(uint8_t a, uint8_t b, uint8_t c) { return Max(Min(a, b), Min(Max(a, b), c)); }
 
-struct SortedColumn {
-  uint8_t low;
-  uint8_t middle;
-  uint8_t high;
-};
-
-SortedColumn SortColumn(const uint8_t* centre, int stride) {
-  const uint8_t a = centre[-stride], b = centre[0], c = centre[stride];
-  return {std::min(std::min(a, b), c), Median(a, b, c), std::max(std::max(a, b), c)};
+// With each column sorted, the median of nine is that of the greatest low, the middle middle and
+// the least high.
+void MedianRow(const uint8_t* __restrict in, int width, uint8_t* __restrict out) {
+  for (int x = 1; x < width - 1; ++x) {
+    uint8_t low = 0;
+    uint8_t high = 255;
+    uint8_t middles[3];
+    for (int i = 0; i < 3; ++i) {
+      const uint8_t* column = in + x + i - 1;
+      low = Max(low, Min(Min(column[-width], column[0]), column[width]));
+      high = Min(high, Max(Max(column[-width], column[0]), column[width]));
+      middles[i] = Median(column[-width], column[0], column[width]);
+    }
+    out[x] = Median(low, Median(middles[0], middles[1], middles[2]), high);
+  }
 }
 
 }  // namespace
@@ -67,18 +74,8 @@ void DepthEngine::Compute(const CvpImage& left, const CvpImage& right, CostLimit
 
 void DepthEngine::FilterMedian() {
   unfiltered_ = disparity_;
-  const int width = width_;
-  for (int y = 1; y < height_ - 1; ++y) {
-    const uint8_t* __restrict in = &unfiltered_[y * width];
-    uint8_t* __restrict out = &disparity_[y * width];
-    for (int x = 1; x < width - 1; ++x) {
-      const SortedColumn a = SortColumn(in + x - 1, width);
-      const SortedColumn b = SortColumn(in + x, width);
-      const SortedColumn c = SortColumn(in + x + 1, width);
-      out[x] = Median(std::max(std::max(a.low, b.low), c.low), Median(a.middle, b.middle, c.middle),
-                      std::min(std::min(a.high, b.high), c.high));
-    }
-  }
+  for (int y = 1; y < height_ - 1; ++y)
+    MedianRow(&unfiltered_[y * width_], width_, &disparity_[y * width_]);
 }
 
 // What only one camera sees is background, so of the two neighbours the farther is taken.

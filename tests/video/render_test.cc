@@ -156,8 +156,11 @@ class Renderer {
 
 TEST(FrameRenderer, WritesTheSameWholeFrameInPlaceAndOnAPool) {
   const PoolOwner pool(ParallelEngine_Create(kProcessHeap, 3));
-  const std::pair<Size, Size> sizes[] = {
-      {{9, 9}, {9, 9}}, {{128, 64}, {32, 16}}, {{135, 47}, {45, 14}}, {{70, 30}, {35, 15}}};
+  const std::pair<Size, Size> sizes[] = {{{9, 9}, {9, 9}},
+                                         {{128, 64}, {32, 16}},
+                                         {{135, 47}, {45, 14}},
+                                         {{70, 30}, {35, 15}},
+                                         {{2900, 1450}, {483, 240}}};
   for (uint32_t format : {TD_COLOR_FMT_NV21, TD_COLOR_FMT_YV12}) {
     for (const auto& [size, map] : sizes) {
       SCOPED_TRACE(testing::Message() << format << " at width " << size.width);

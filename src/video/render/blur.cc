@@ -1,6 +1,7 @@
 #include "video/render/blur.h"
 
 #include "filters/gaussian.h"
+#include "video/render/band_pool.h"
 
 namespace lumiset {
 namespace {
@@ -18,11 +19,13 @@ Status VideoEngine_BlurLayers(MemContext scratch, ParallelEngine* pool, BlurMode
                               const Layer& quarter, const Layer& blurred_quarter,
                               const Layer& blurred_half) {
   const BlurFamily family = kFamilies[static_cast<size_t>(mode)];
-  RETURN_IF_ERROR(Gaussian_Parallel(pool, kVideoBands, quarter.luma, blurred_quarter.luma,
+  ParallelEngine* quarter_pool = PoolFor(pool, quarter.luma.size());
+  RETURN_IF_ERROR(Gaussian_Parallel(quarter_pool, kVideoBands, quarter.luma, blurred_quarter.luma,
                                     family.luma_taps, scratch));
-  RETURN_IF_ERROR(GaussianUV_Parallel(pool, kVideoBands, quarter.chroma, blurred_quarter.chroma,
-                                      family.chroma_taps, scratch));
-  return VideoUpsample_Layer(pool, blurred_quarter, blurred_half);
+  RETURN_IF_ERROR(GaussianUV_Parallel(quarter_pool, kVideoBands, quarter.chroma,
+                                      blurred_quarter.chroma, family.chroma_taps, scratch));
+  return VideoUpsample_Layer(PoolFor(pool, blurred_half.luma.size()), blurred_quarter,
+                             blurred_half);
 }
 
 }  // namespace lumiset

@@ -1,7 +1,7 @@
 #include "video/render/compose.h"
 
 #include "filters/blend.h"
-#include "video/render/settings.h"
+#include "video/render/band_pool.h"
 
 namespace lumiset {
 namespace {
@@ -21,6 +21,7 @@ void RestoreRow(const uint8_t* __restrict source, const uint8_t* __restrict stre
 
 Status VideoCompose_Layers(ParallelEngine* pool, const Layer& sharp, const Layer& blurred,
                            ConstPlane8 strength, const Layer& out) {
+  pool = PoolFor(pool, strength.size());
   RETURN_IF_ERROR(BlendByMask(pool, kVideoBands, sharp.luma, blurred.luma, out.luma, strength));
   return BlendChromaByMask(pool, kVideoBands, sharp.chroma, blurred.chroma, out.chroma, strength);
 }
@@ -28,7 +29,7 @@ Status VideoCompose_Layers(ParallelEngine* pool, const Layer& sharp, const Layer
 Status VideoCompose_FinalBlend(ParallelEngine* pool, ConstPlane8 source, ConstPlane8 strength,
                                int threshold, Plane8 out) {
   const uint8_t limit = std::clamp(threshold, 1, 255);
-  return ForEachBand(pool, kVideoBands, out.height, [&](RowRange rows) {
+  return ForEachBand(PoolFor(pool, out.size()), kVideoBands, out.height, [&](RowRange rows) {
     for (int y : rows)
       RestoreRow(source.Row(y), strength.ClampedRow(y / 2), limit, out.width, out.Row(y));
   });

@@ -3,7 +3,7 @@
 #include "filters/downscale.h"
 #include "filters/upscale.h"
 #include "imagelib/image.h"
-#include "video/render/settings.h"
+#include "video/render/band_pool.h"
 
 namespace lumiset {
 namespace {
@@ -42,7 +42,9 @@ void VideoDownscale_ChromaPlanes(ConstPlane8 first, ConstPlane8 second, ChromaPl
 
 Status VideoEngine_Downscale(ParallelEngine* pool, const ImageDescriptor& frame, const Layer& half,
                              const Layer& quarter) {
-  RETURN_IF_ERROR(Downscale2xMean_Parallel(pool, kVideoBands, LumaOf(frame), half.luma));
+  RETURN_IF_ERROR(Downscale2xMean_Parallel(PoolFor(pool, SizeOf(frame)), kVideoBands, LumaOf(frame),
+                                           half.luma));
+  pool = PoolFor(pool, half.luma.size());
   RETURN_IF_ERROR(Downscale2xMean_Parallel(pool, kVideoBands, half.luma, quarter.luma));
   if (IsSemiPlanar420(frame.format)) {
     RETURN_IF_ERROR(Downscale2xMeanUV_Parallel(pool, kVideoBands, ChromaOf(frame), half.chroma));
@@ -59,7 +61,9 @@ Status VideoUpsample_Layer(ParallelEngine* pool, const Layer& src, const Layer& 
 
 Status VideoEngine_UpsampleToOutput(ParallelEngine* pool, const Layer& half, Plane8 scratch,
                                     const ImageDescriptor& out) {
-  RETURN_IF_ERROR(Upscale2xBilinear_Parallel(pool, kVideoBands, half.luma, LumaOf(out)));
+  RETURN_IF_ERROR(
+      Upscale2xBilinear_Parallel(PoolFor(pool, SizeOf(out)), kVideoBands, half.luma, LumaOf(out)));
+  pool = PoolFor(pool, half.luma.size());
   if (!IsSemiPlanar420(out.format))
     return VideoUpsample_ChromaToPlanes(pool, half.chroma, scratch, out);
   RETURN_IF_ERROR(Upscale2xLinearUV_Parallel(pool, kVideoBands, half.chroma, ChromaOf(out)));

@@ -8,7 +8,7 @@ Status VideoResize_BuildTable(MemContext context, Size src, Size dst, ResizeTabl
 }
 
 Status VideoResize_Table(ParallelEngine* pool, ConstPlane8 src, Plane8 dst, ResizeTable& table) {
-  return ForEachBand(pool, kVideoBands, dst.height,
+  return ForEachBand(PoolFor(pool, dst.size()), kVideoBands, dst.height,
                      [&](RowRange rows, int band) { table[band].Run(src, dst, rows); });
 }
 

@@ -5,7 +5,7 @@
 
 #include "depth_map_estimator/image_process/resize.h"
 #include "filters/upscale.h"
-#include "video/render/settings.h"
+#include "video/render/band_pool.h"
 
 namespace lumiset {
 
@@ -19,7 +19,7 @@ Status VideoResize_Table(ParallelEngine* pool, ConstPlane8 src, Plane8 dst, Resi
 
 // The source's pixels land on the even rows and columns, with rounded means between them.
 inline Status VideoResize_Exact2x(ParallelEngine* pool, ConstPlane8 src, Plane8 dst) {
-  return Upscale2xLinear_Parallel(pool, kVideoBands, src, dst);
+  return Upscale2xLinear_Parallel(PoolFor(pool, dst.size()), kVideoBands, src, dst);
 }
 
 }  // namespace lumiset

@@ -13,9 +13,6 @@ namespace lumiset {
 
 inline constexpr int kMaxBlurLevel = 100;
 
-// Every stage cuts its rows into this many bands.
-inline constexpr int kVideoBands = 8;
-
 enum class BlurMode : uint32_t { kLight = 0, kMedium = 1, kStrong = 2 };
 
 inline LevelTable MakeGammaTable(float exponent) {

@@ -4,6 +4,7 @@
 #include "base/histogram.h"
 #include "base/plane.h"
 #include "filters/box.h"
+#include "video/render/band_pool.h"
 #include "video/render/depth_estimate.h"
 
 namespace lumiset {
@@ -36,7 +37,7 @@ inline void VideoMap_ApplyLut(ConstPlane8 src, Plane8 dst, const LevelTable& tab
 // Its row sums come from `scratch`.
 inline Status VideoMap_BoxSmooth(MemContext scratch, ParallelEngine* pool, ConstPlane8 src,
                                  Plane8 dst, int radius) {
-  return BoxFilter_Parallel(pool, src, dst, radius, scratch);
+  return BoxFilter_Parallel(PoolFor(pool, src.size()), src, dst, radius, scratch);
 }
 
 // Mixes `previous` into `current`, which keeps a share of `weight`.

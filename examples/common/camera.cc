@@ -81,4 +81,20 @@ int ParseNumber(const std::string& text, const std::string& what, int least, int
                            std::to_string(greatest) + ", not '" + text + "'");
 }
 
+int ParseRotation(const std::string& text) {
+  const int degrees = ParseNumber(text, "the rotation", 0, 270);
+  if (degrees % 90) throw std::runtime_error("the rotation must be 0, 90, 180 or 270");
+  return degrees;
+}
+
+Options ParseOptions(const std::vector<std::string>& words, const Options& defaults) {
+  Options options = defaults;
+  for (size_t i = 0; i < words.size(); i += 2) {
+    if (!options.contains(words[i])) throw std::runtime_error("unknown option " + words[i]);
+    if (i + 1 == words.size()) throw std::runtime_error(words[i] + " needs a value");
+    options[words[i]] = words[i + 1];
+  }
+  return options;
+}
+
 }  // namespace example

@@ -5,6 +5,7 @@
 #include <lumiset/lumiset.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,12 @@ void Check(int32_t status, const std::string& action);
 
 // A whole number from the command line; `what` names it in the message.
 int ParseNumber(const std::string& text, const std::string& what, int least, int greatest);
+
+// 0, 90, 180 or 270.
+int ParseRotation(const std::string& text);
+
+// Reads pairs of a name and a value. Only the names in `defaults` are known.
+using Options = std::map<std::string, std::string>;
+Options ParseOptions(const std::vector<std::string>& words, const Options& defaults);
 
 }  // namespace example

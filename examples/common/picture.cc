@@ -49,10 +49,10 @@ Picture SideBySide(const Picture& left, const Picture& right) {
   return both;
 }
 
-Frame::Frame(const Picture& colour)
-    : width_(colour.width / 2 * 2),
-      height_(colour.height / 2 * 2),
-      bytes_(size_t{3} * width_ * height_ / 2) {
+Frame::Frame(int width, int height)
+    : width_(width / 2 * 2), height_(height / 2 * 2), bytes_(size_t{3} * width_ * height_ / 2) {}
+
+Frame::Frame(const Picture& colour) : Frame(colour.width, colour.height) {
   for (int top = 0; top < height_; top += 2) {
     for (int left = 0; left < width_; left += 2) {
       float v = 0, u = 0;

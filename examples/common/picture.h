@@ -30,6 +30,7 @@ Picture SideBySide(const Picture& left, const Picture& right);
 class Frame {
  public:
   // An odd last row or column is cut off.
+  Frame(int width, int height);
   explicit Frame(const Picture& colour);
 
   int width() const { return width_; }

@@ -3,7 +3,6 @@
 #include <lumiset/lumiset.h>
 
 #include <iostream>
-#include <map>
 #include <stdexcept>
 
 #include "common/camera.h"
@@ -71,21 +70,10 @@ void Render(const Bytes& container, const ImageDescriptor& main, FocusPoint focu
   Check(QNR_TASO_Process_T(gallery, container.data(), size, &main, &focus, &out), "render");
 }
 
-std::map<std::string, std::string> ParseOptions(const std::vector<std::string>& words) {
-  std::map<std::string, std::string> options = {
-      {"--rotation", "0"}, {"--calibration", ""}, {"--compare", ""}};
-  for (size_t i = 0; i < words.size(); i += 2) {
-    if (!options.contains(words[i])) throw std::runtime_error("unknown option " + words[i]);
-    if (i + 1 == words.size()) throw std::runtime_error(words[i] + " needs a value");
-    options[words[i]] = words[i + 1];
-  }
-  return options;
-}
-
 void Run(const std::vector<std::string>& args) {
-  auto options = ParseOptions({args.begin() + 7, args.end()});
-  const int rotation = ParseNumber(options["--rotation"], "the rotation", 0, 270);
-  if (rotation % 90) throw std::runtime_error("the rotation must be 0, 90, 180 or 270");
+  auto options = ParseOptions({args.begin() + 7, args.end()},
+                              {{"--rotation", "0"}, {"--calibration", ""}, {"--compare", ""}});
+  const int rotation = ParseRotation(options["--rotation"]);
   Frame left(LoadPicture(args[0])), right(LoadPicture(args[1]));
   const FocusPoint focus = {ParseNumber(args[2], "X", 0, left.width() - 1),
                             ParseNumber(args[3], "Y", 0, left.height() - 1),

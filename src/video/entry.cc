@@ -104,8 +104,10 @@ Status ProcessFrame(VideoApiHandle& handle, const ImageDescriptor& main, const I
 
   if (handle.refresh.IsDue(param.focus_request != 0)) VideoEngine_RequestRefresh(engine);
   VideoEngine_SetFaces(engine, FacesOf(param, SizeOf(main)));
-  const VideoFrameParams frame = {ChooseFocus(handle, param, SizeOf(main)),
-                                  static_cast<int>(param.level * kLevelScale), param.focus_request};
+  VideoFrameParams frame = {ChooseFocus(handle, param, SizeOf(main)),
+                            static_cast<int>(param.level * kLevelScale), param.focus_request};
+  // A frame that was blurred in its own planes could not be passed through afterwards.
+  if (out.plane[0] == main.plane[0] && handle.hysteresis.MayReportFailure()) frame.level = 0;
   const Status status = VideoEngine_Process(engine, main, aux, out, frame);
   if (status == Status::kInvalidArgument || status == Status::kOutOfMemory) return status;
 

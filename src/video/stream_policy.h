@@ -46,6 +46,11 @@ class StatusHysteresis {
     return reported_;
   }
 
+  // Whether the next frame's report can turn out to be a failure.
+  bool MayReportFailure() const {
+    return reported_ != Status::kOk || (was_failing_ && run_ == kFramesIgnored);
+  }
+
  private:
   static constexpr int kFramesIgnored = 12;
 

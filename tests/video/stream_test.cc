@@ -76,6 +76,22 @@ TEST(VideoStream, PassesFramesOnWhileALensIsCovered) {
   EXPECT_TRUE(stream.Blurs());
 }
 
+TEST(VideoStream, LeavesAFrameInPlaceAloneWhileItReportsAFailure) {
+  Stream stream(Small());
+  ASSERT_TRUE(stream.Blurs());
+  const Point focus = CentreOf(stream.scene.cards[kNearCard]);
+  const TestImage glare(TD_COLOR_FMT_GRAY, Small().size);
+  int32_t status = LUMISET_OK;
+  for (int frame = 0; status == LUMISET_OK && frame < 50000; ++frame) {
+    ASSERT_OK(ImageCopy(stream.out, stream.scene.main));
+    const VideoProcessParam param = {focus.x, focus.y, 100, frame > 0};
+    status = QNR_TAMO_Process_T(stream.handle, &stream.out, &glare, &stream.out, &param);
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_EQ(status, LUMISET_RECTIFICATION_FAILED);
+  EXPECT_TRUE(SameImages(stream.out, stream.scene.main));
+}
+
 TEST(VideoStream, EndsWhileTheHardwareIsBusy) {
   const int64_t live = YorvatTest_LiveAllocations();
   for (bool after_first_map : {false, true}) {

@@ -2,36 +2,34 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "base/geometry.h"
+#include "base/mat_plane.h"
 
 namespace lumiset {
 namespace {
 
 // Small circles are drawn with a single pixel at each of their four poles, which would show as
 // spikes on every highlight.
-void FillOutPoles(cv::Mat& mask, int radius) {
+void FillOutPoles(Plane8 mask, int radius) {
   if (radius < 3 || radius > 6) return;
   const int reach = radius <= 4 ? 1 : 2;
   for (int along = radius - reach; along <= radius + reach; ++along) {
-    for (int edge : {0, 2 * radius})
-      mask.at<uint8_t>(edge, along) = mask.at<uint8_t>(along, edge) = 255;
+    for (int edge : {0, 2 * radius}) mask.At(edge, along) = mask.At(along, edge) = 255;
   }
 }
 
-cv::Mat DrawDisk(int radius) {
-  cv::Mat mask(2 * radius + 1, 2 * radius + 1, CV_8UC1, cv::Scalar(0));
-  cv::circle(mask, {radius, radius}, radius, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+void DrawDisk(Plane8 mask, int radius) {
+  cv::Mat canvas = MatOf(mask);
+  cv::circle(canvas, {radius, radius}, radius, cv::Scalar(255), cv::FILLED, cv::LINE_8);
   FillOutPoles(mask, radius);
-  return mask;
 }
 
 // The disk's rows, those of equal width joined, relative to its centre. From radius 4 on, the poles
 // that are still single pixels are left out.
-std::vector<Rect> RectanglesOf(const cv::Mat& mask, int radius) {
+std::vector<Rect> RectanglesOf(ConstPlane8 mask, int radius) {
   const bool drop_poles = radius >= 4;
   std::vector<Rect> rects;
   for (int y = -radius; y <= radius; ++y) {
-    const uint8_t* row = mask.ptr(radius + (drop_poles && y == 0 ? -1 : y)) + radius;
+    const uint8_t* row = mask.Row(radius + (drop_poles && y == 0 ? -1 : y)) + radius;
     Rect run = {-radius, y, radius + 1, y + 1};
     while (!row[run.left]) ++run.left;
     while (!row[run.right - 1]) --run.right;
@@ -48,8 +46,14 @@ std::vector<Rect> RectanglesOf(const cv::Mat& mask, int radius) {
 }  // namespace
 
 DiskKernel DiskKernel_Build(int stride, int radius) {
+  // Not a matrix of OpenCV's own: that leaks its pixels when memory runs out for its header.
+  const Size size = {2 * radius + 1, 2 * radius + 1};
+  std::vector<uint8_t> pixels(size.Area());
+  const Plane8 mask = Plane8::Packed(pixels.data(), size);
+  DrawDisk(mask, radius);
+
   DiskKernel kernel = {.radius = radius};
-  for (const Rect& rect : RectanglesOf(DrawDisk(radius), radius)) {
+  for (const Rect& rect : RectanglesOf(mask, radius)) {
     kernel.area += rect.Width() * rect.Height();
     kernel.offsets.push_back({rect.left + rect.top * stride, rect.right + rect.top * stride,
                               rect.left + rect.bottom * stride, rect.right + rect.bottom * stride});

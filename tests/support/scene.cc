@@ -114,7 +114,8 @@ Sight Look(const SceneOptions& options, Position delivered, int baselines) {
     const bool hit = fraction.x >= extent.left && fraction.x < extent.right &&
                      fraction.y >= extent.top && fraction.y < extent.bottom;
     if (hit || card == kFarCard) {
-      return {card, kCards[card].luma + Texture(at, options.seed * 16 + card * 4)};
+      const Position on_card = {at.x / options.grain, at.y / options.grain};
+      return {card, kCards[card].luma + Texture(on_card, options.seed * 16 + card * 4)};
     }
   }
 }

@@ -28,6 +28,7 @@ struct SceneOptions {
   Point pan = {};    // how far the cameras have moved over the scene, in upright pixels
   AuxCamera aux;
   uint32_t seed = 1;
+  double grain = 1;  // scales the texture, so that a large view looks like a small one enlarged
 };
 
 // Everything in it is as the cameras deliver it, not upright.

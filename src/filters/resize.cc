@@ -108,7 +108,7 @@ Status Resize(ParallelEngine* pool, int bands, Plane<const Pixel> src, Plane<Pix
               const TableFor<Math>& table) {
   using Sample = typename Math::Sample;
   using Cell = typename Math::Cell;
-  constexpr int kChannels = sizeof(Pixel) / sizeof(Sample);
+  constexpr int kChannels = sizeof(Pixel) / sizeof(Sample);  // NOLINT(bugprone-sizeof-expression)
   if (src.size() == dst.size()) {
     return ForEachStrip(pool, bands, dst.size(),
                         [&](RowRange rows) { CopyPlane(src.CropRows(rows), dst.CropRows(rows)); });

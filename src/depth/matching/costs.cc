@@ -61,6 +61,63 @@ Status StereoSobel_Stage(ParallelEngine* pool, MemContext mem, ConstPlane8 view,
   });
 }
 
+// The volume's rows `rows`, one group of entries for each of their pixels. Entries run from the
+// largest disparity down, so a group is a run of the auxiliary row from `first_match` on.
+template <bool kCensus, bool kDerivative>
+void CostRows(const CostFeatures& main, const CostFeatures& aux, int step, int first_match,
+              RowRange rows, Plane<CostGroup<uint8_t>> costs) {
+  const hn::FixedTag<uint8_t, kGroupSize> d;
+  for (int y : rows) {
+    struct RowPair {
+      const uint8_t* main;
+      const uint8_t* aux;
+    };
+    RowPair census[3] = {}, derivative = {};
+    if constexpr (kCensus) {
+      for (int part = 0; part < 3; ++part) {
+        census[part] = {main.census[part].Row(y), aux.census[part].Row(y) + first_match};
+      }
+    }
+    if constexpr (kDerivative) {
+      derivative = {main.derivative.Row(y), aux.derivative.Row(y) + first_match};
+    }
+    CostGroup<uint8_t>* out = costs.Row(y - rows.first);
+    for (ptrdiff_t x = 0; x < ptrdiff_t{costs.width} * step; x += step) {
+      auto cost = hn::Zero(d);
+      if constexpr (kCensus) {
+        for (const RowPair& part : census) {
+          const auto differing = hn::Xor(hn::Set(d, part.main[x]), hn::LoadU(d, part.aux + x));
+          cost = hn::Add(cost, hn::PopulationCount(differing));
+        }
+      }
+      if constexpr (kDerivative) {
+        cost = hn::Add(hn::ShiftLeft<2>(cost), ByteDistance(hn::Set(d, derivative.main[x]),
+                                                            hn::LoadU(d, derivative.aux + x)));
+      }
+      hn::StoreU(cost, d, (out++)->data());
+    }
+  }
+}
+
+// The Hamming distance of the census codes.
+void StereoCostHamming_Rows(const CostFeatures& main, const CostFeatures& aux, int step,
+                            int first_match, RowRange rows, Plane<CostGroup<uint8_t>> costs) {
+  CostRows<true, false>(main, aux, step, first_match, rows, costs);
+}
+
+// The absolute difference of the capped derivatives.
+void StereoCostAD_Rows(const CostFeatures& main, const CostFeatures& aux, int step, int first_match,
+                       RowRange rows, Plane<CostGroup<uint8_t>> costs) {
+  CostRows<false, true>(main, aux, step, first_match, rows, costs);
+}
+
+// That difference plus four times the Hamming distance. Both parts are small enough that the sum
+// never wraps.
+void StereoCostADCensus_Rows(const CostFeatures& main, const CostFeatures& aux, int step,
+                             int first_match, RowRange rows, Plane<CostGroup<uint8_t>> costs) {
+  CostRows<true, true>(main, aux, step, first_match, rows, costs);
+}
+
 }  // namespace
 
 Status MatchingCosts::Prepare(ParallelEngine* pool, MemContext mem, ConstPlane8 main,
@@ -74,7 +131,7 @@ Status MatchingCosts::Prepare(ParallelEngine* pool, MemContext mem, ConstPlane8 
 }
 
 Status MatchingCosts::Describe(ParallelEngine* pool, MemContext mem, ConstPlane8 view, int margin,
-                               Features& features) const {
+                               CostFeatures& features) const {
   if (mode_ != CostMode::kAbsoluteDifference) {
     RETURN_IF_ERROR(StereoCensus_Stage(pool, mem, view, step_, margin, features.census));
   }
@@ -82,52 +139,12 @@ Status MatchingCosts::Describe(ParallelEngine* pool, MemContext mem, ConstPlane8
   return StereoSobel_Stage(pool, mem, view, step_, margin, features.derivative);
 }
 
-template <bool kCensus, bool kDerivative>
-void MatchingCosts::CostRow(int y, int group, CostGroup<uint8_t>* costs) const {
-  // Entries run from the largest disparity down, so a group is a run of the auxiliary row.
-  struct RowPair {
-    const uint8_t* main;
-    const uint8_t* aux;
-  };
-  const int first_match = group * kGroupSize - range_.Max();
-  RowPair census[3] = {}, derivative = {};
-  if constexpr (kCensus) {
-    for (int part = 0; part < 3; ++part) {
-      census[part] = {main_.census[part].Row(y), aux_.census[part].Row(y) + first_match};
-    }
-  }
-  if constexpr (kDerivative) {
-    derivative = {main_.derivative.Row(y), aux_.derivative.Row(y) + first_match};
-  }
-
-  const hn::FixedTag<uint8_t, kGroupSize> d;
-  const ptrdiff_t step = step_;
-  const ptrdiff_t end = size_.width * step;
-  for (ptrdiff_t x = 0; x < end; x += step) {
-    auto cost = hn::Zero(d);
-    if constexpr (kCensus) {
-      for (const RowPair& part : census) {
-        const auto differing = hn::Xor(hn::Set(d, part.main[x]), hn::LoadU(d, part.aux + x));
-        cost = hn::Add(cost, hn::PopulationCount(differing));
-      }
-    }
-    if constexpr (kDerivative) {
-      cost = hn::Add(hn::ShiftLeft<2>(cost), ByteDistance(hn::Set(d, derivative.main[x]),
-                                                          hn::LoadU(d, derivative.aux + x)));
-    }
-    hn::StoreU(cost, d, (costs++)->data());
-  }
-}
-
 void MatchingCosts::Row(int y, int group, CostGroup<uint8_t>* costs) const {
-  switch (mode_) {
-    case CostMode::kCensus:
-      return CostRow<true, false>(y, group, costs);
-    case CostMode::kAbsoluteDifference:
-      return CostRow<false, true>(y, group, costs);
-    case CostMode::kBoth:
-      return CostRow<true, true>(y, group, costs);
-  }
+  constexpr std::array kByMode = {StereoCostHamming_Rows, StereoCostAD_Rows,
+                                  StereoCostADCensus_Rows};
+  const auto out = Plane<CostGroup<uint8_t>>::Packed(costs, {size_.width, 1});
+  kByMode[static_cast<int>(mode_) - static_cast<int>(CostMode::kCensus)](
+      main_, aux_, step_, group * kGroupSize - range_.Max(), {y, y + 1}, out);
 }
 
 }  // namespace lumiset

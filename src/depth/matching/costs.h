@@ -16,6 +16,12 @@ inline constexpr int kGroupSize = 16;
 template <typename T>
 using CostGroup = std::array<T, kGroupSize>;
 
+// What is compared, for the volume's rows and all columns of one view.
+struct CostFeatures {
+  std::array<PaddedPlane<uint8_t>, 3> census;  // eight of the code's bits in each
+  PaddedPlane<uint8_t> derivative;
+};
+
 // The rows of the cost volume, which are computed when asked for and never stored whole. The volume
 // has every `step`-th pixel of the views each way, but the windows and disparities are full-size.
 class MatchingCosts {
@@ -32,19 +38,10 @@ class MatchingCosts {
   SearchRange range() const { return range_; }
 
  private:
-  // What is compared, for the volume's rows and all columns.
-  struct Features {
-    std::array<PaddedPlane<uint8_t>, 3> census;  // eight of the code's bits in each
-    PaddedPlane<uint8_t> derivative;
-  };
-
   Status Describe(ParallelEngine* pool, MemContext mem, ConstPlane8 view, int margin,
-                  Features& features) const;
+                  CostFeatures& features) const;
 
-  template <bool kCensus, bool kDerivative>
-  void CostRow(int y, int group, CostGroup<uint8_t>* costs) const;
-
-  Features main_, aux_;
+  CostFeatures main_, aux_;
   Size size_;
   int step_ = 1;
   CostMode mode_ = CostMode::kCensus;

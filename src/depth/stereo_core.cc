@@ -75,10 +75,18 @@ Status StereoCore_WarpBackPlane(ParallelEngine* pool, Plane<T> src, Plane<T> dst
   return WarpImage_Parallel(pool, describe(src), describe(dst), homography, WarpMode::kNearest);
 }
 
+// The map first, and its weights only if that worked.
+Status StereoCore_WarpBackMapAndWeight(ParallelEngine* pool, Plane8 src_map, Plane8 dst_map,
+                                       Plane<int32_t> src_weights, Plane<int32_t> dst_weights,
+                                       const Homography& homography) {
+  RETURN_IF_ERROR(StereoCore_WarpBackPlane(pool, src_map, dst_map, homography));
+  return StereoCore_WarpBackPlane(pool, src_weights, dst_weights, homography);
+}
+
 Status WarpBack(ParallelEngine* pool, const RectifiedResults& results, const Homography& homography,
                 const StereoOutput& output) {
-  RETURN_IF_ERROR(StereoCore_WarpBackPlane(pool, results.map, output.map, homography));
-  RETURN_IF_ERROR(StereoCore_WarpBackPlane(pool, results.weights, output.weights, homography));
+  RETURN_IF_ERROR(StereoCore_WarpBackMapAndWeight(pool, results.map, output.map, results.weights,
+                                                  output.weights, homography));
   RETURN_IF_ERROR(StereoCore_WarpBackPlane(pool, results.texture, output.texture, homography));
   return StereoCore_WarpBackPlane(pool, results.raw_levels, output.raw_map, homography);
 }

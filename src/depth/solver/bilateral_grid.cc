@@ -71,6 +71,22 @@ class GridBlockTable {
   Buffer<uint16_t> entries_;
 };
 
+// The cells of the vertices found so far in one block, in their order.
+struct BlockCells {
+  int32_t* cells;
+  int count = 0;
+};
+
+// The vertex of `cell` in the block that `table` holds, or GridBlockTable::kNone. With `insert`, a
+// cell that is not there yet becomes the block's next vertex.
+int BilateralGrid_Lookup(GridBlockTable& table, int32_t cell, BlockCells* insert) {
+  const int vertex = table.Find(cell);
+  if (vertex != GridBlockTable::kNone || !insert) return vertex;
+  table.Insert(cell, insert->count);
+  insert->cells[insert->count] = cell;
+  return insert->count++;
+}
+
 // The vertices that one chroma step gives.
 struct Vertices {
   struct Block {
@@ -88,7 +104,7 @@ struct Vertices {
 template <int kShift>
 int SplatBlock(Guide guide, const ColourCells& cells, const Rect block, GridBlockTable& table,
                int32_t* __restrict found, Plane<int32_t> vertex_of) {
-  int count = 0;
+  BlockCells block_cells = {found};
   const int last_pair = guide.chroma.width - 1;
   for (int y = block.top; y < block.bottom; ++y) {
     const uint8_t* luma = guide.luma.Row(y);
@@ -96,17 +112,11 @@ int SplatBlock(Guide guide, const ColourCells& cells, const Rect block, GridBloc
     int32_t* __restrict out = vertex_of.Row(y);
     for (int x = block.left; x < block.right; ++x) {
       const int32_t cell = cells.Of(luma[x], chroma[std::min(x >> kShift, last_pair)]);
-      int vertex = table.Find(cell);
-      if (vertex == GridBlockTable::kNone) {
-        vertex = count++;
-        found[vertex] = cell;
-        table.Insert(cell, vertex);
-      }
-      out[x] = vertex;
+      out[x] = BilateralGrid_Lookup(table, cell, &block_cells);
     }
   }
-  table.Remove({found, found + count});
-  return count;
+  table.Remove({found, found + block_cells.count});
+  return block_cells.count;
 }
 
 constexpr auto BilateralGrid_SplatFullChroma = SplatBlock<0>;
@@ -183,7 +193,7 @@ void LinkBlock(const Vertices& vertices, const ColourCells& cells, Point place,
     if (!Rect::Of(vertices.blocks.size()).Contains({column, row})) return;
     const Vertices::Block& other = vertices.blocks.At(column, row);
     for (int i = 0; i < std::ssize(other.cells); ++i) {
-      const int own = table.Find(other.cells[i]);
+      const int own = BilateralGrid_Lookup(table, other.cells[i], nullptr);
       if (own != GridBlockTable::kNone) lists[own].Add(other.first + i);
     }
   };
@@ -193,7 +203,7 @@ void LinkBlock(const Vertices& vertices, const ColourCells& cells, Point place,
     lists[i].Add(block.first + i);
     for (int stride : cells.strides()) {
       for (int32_t cell : {block.cells[i] - stride, block.cells[i] + stride}) {
-        const int neighbour = table.Find(cell);
+        const int neighbour = BilateralGrid_Lookup(table, cell, nullptr);
         if (neighbour != GridBlockTable::kNone) lists[neighbour].Add(block.first + i);
       }
     }

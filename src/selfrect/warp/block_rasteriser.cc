@@ -44,10 +44,13 @@ struct Run {
   int32_t rounding;                // in 1/256 grey level
 };
 
+// A run reads consecutive source pixels, so nearest sampling of any pixel size is one copy.
 template <typename T>
-void WarpRow_Nearest(Plane<T> src, Plane<T> dst, const Run& run) {
+void CopyRun(Plane<const std::type_identity_t<T>> src, Plane<T> dst, const Run& run) {
   std::memcpy(&dst.At(run.dst.x, run.dst.y), &src.At(run.src.x, run.src.y), run.count * sizeof(T));
 }
+
+void WarpRow_Nearest8(ConstPlane8 src, Plane8 dst, const Run& run) { CopyRun(src, dst, run); }
 
 void WarpRow_Bilinear8(ConstPlane8 src, Plane8 dst, const Run run, int block_bits) {
   const uint8_t* upper = &src.At(run.src.x, run.src.y);
@@ -189,9 +192,9 @@ class BlockRasteriser {
     run.count = std::min(run.count, readable_.right - run.src.x - (nearest ? 0 : 1));
     const Plane8 src = LumaOf(job_.src), dst = LumaOf(job_.dst);
     if (job_.src.format == TD_COLOR_FMT_32BIT) {
-      WarpRow_Nearest(PlaneCast<UnalignedWord>(src), PlaneCast<UnalignedWord>(dst), run);
+      CopyRun(PlaneCast<UnalignedWord>(src), PlaneCast<UnalignedWord>(dst), run);
     } else if (nearest) {
-      WarpRow_Nearest(src, dst, run);
+      WarpRow_Nearest8(src, dst, run);
     } else {
       WarpRow_Bilinear8(src, dst, run, job_.block_bits);
     }
@@ -204,7 +207,7 @@ class BlockRasteriser {
     run.count = std::min({CeilDiv(luma.count, 2), dst_chroma_.width - run.dst.x,
                           src_chroma_.width + CeilDiv(job_.margins.right, 2) - run.src.x});
     if (run.count > 0 && run.src.y < src_chroma_.height + CeilDiv(job_.margins.bottom, 2)) {
-      WarpRow_Nearest(src_chroma_, dst_chroma_, run);
+      CopyRun(src_chroma_, dst_chroma_, run);
     }
   }
 

@@ -40,6 +40,12 @@ bool FactorLu(DenseMatrix& a, std::vector<int>& pivots) {
 
 }  // namespace
 
+DenseMatrix DenseMatrix_Identity3() {
+  DenseMatrix identity(3, 3);
+  for (int i = 0; i < 3; ++i) identity(i, i) = 1;
+  return identity;
+}
+
 DenseMatrix DenseMatrix_Gram(const DenseMatrix& a) {
   DenseMatrix gram(a.cols(), a.cols());
   for (int k = 0; k < a.rows(); ++k) {

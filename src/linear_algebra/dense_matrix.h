@@ -31,6 +31,8 @@ class Matrix {
 using DenseMatrix = Matrix<double>;
 using DenseVector = std::vector<double>;
 
+DenseMatrix DenseMatrix_Identity3();
+
 // The two sides of the normal equations: AᵀA, and Aᵀb.
 DenseMatrix DenseMatrix_Gram(const DenseMatrix& a);
 DenseVector DenseMatrix_TransposedTimes(const DenseMatrix& a, const DenseVector& b);

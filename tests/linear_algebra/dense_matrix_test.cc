@@ -26,6 +26,9 @@ TEST(DenseMatrixTest, SolvesSystemsThatNeedRowExchanges) {
     ASSERT_TRUE(DenseMatrix_Solve(Square(static_cast<int>(b.size()), a), b, x));
     for (size_t i = 0; i < b.size(); ++i) EXPECT_NEAR(x[i], expected[i], 1e-12);
   }
+  DenseVector x;
+  ASSERT_TRUE(DenseMatrix_Solve(DenseMatrix_Identity3(), {7, -8, 9}, x));
+  EXPECT_EQ(x, (DenseVector{7, -8, 9}));
 }
 
 TEST(DenseMatrixTest, SingularSystemsLeaveTheRightHandSide) {

@@ -83,6 +83,36 @@ TEST(RectModelTest, JacobiansAreTheDerivativesOfTheResiduals) {
   check(RectModelC(matches, kSize, kFocal), 6, 6);
 }
 
+Matrix3<double> Turn(int axis, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  switch (axis) {
+    case 0:
+      return {1, 0, 0, 0, c, -s, 0, s, c};
+    case 1:
+      return {c, 0, s, 0, 1, 0, -s, 0, c};
+    default:
+      return {c, -s, 0, s, c, 0, 0, 0, 1};
+  }
+}
+
+void ExpectNear(const Matrix3<double>& actual, const Matrix3<double>& expected) {
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(actual(i / 3, i % 3), expected(i / 3, i % 3), 1e-15);
+}
+
+TEST(RectModelTest, TurnsEachCameraInItsOrder) {
+  constexpr int kX = 0, kY = 1, kZ = 2;
+  const DenseVector p = {0.3, -0.2, 0.4, 0.5, 0.1, -0.7, -0.6, 1.05, 0.9};
+  const Matrix3<double> main = Turn(kZ, p[1]) * Turn(kY, p[0]);
+  const Matrix3<double> aux = Turn(kZ, p[4]) * Turn(kY, p[3]) * Turn(kX, p[2]);
+  ExpectNear(RectModelA_MainRotation(p), main);
+  ExpectNear(RectModelA_AuxRotation(p), aux);
+  ExpectNear(RectModelB_MainRotation(p), main);
+  ExpectNear(RectModelB_AuxRotation(p), aux);
+  // The twins' angles about Y count the other way round.
+  ExpectNear(RectModelC_MainRotation(p), Turn(kZ, p[1]) * Turn(kY, -p[0]));
+  ExpectNear(RectModelC_AuxRotation(p), Turn(kZ, p[4]) * Turn(kY, -p[3]) * Turn(kX, p[2]));
+}
+
 TEST(RectModelTest, AtThePriorOnlyTheRowsCount) {
   const MatchRecord match = {100, 50, 30, 53};
   const RectModelB model({&match, 1}, kSize, DenseVector(9, 100), kFocal, kFocal);
@@ -137,6 +167,14 @@ TEST(SolverTest, RejectsStepsToNanAndFreezesFlatParameters) {
   EXPECT_NEAR(params[1], std::exp(1), 1e-5);
   EXPECT_EQ(model.frozen, (std::vector<int>{0, 2}));
   EXPECT_EQ(params, (DenseVector{3, params[1], 4}));
+
+  model.damping_factor = 2;
+  RectModel_Init(model);
+  EXPECT_EQ(model.iterations, 0);
+  EXPECT_TRUE(model.frozen.empty());
+  EXPECT_EQ(model.relative_tolerance, 1e-4);
+  EXPECT_EQ(model.initial_damping, 1e-3);
+  EXPECT_EQ(model.damping_factor, 10);
 }
 
 }  // namespace

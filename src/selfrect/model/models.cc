@@ -27,7 +27,32 @@ void SampsonJacobian(const CameraPair& cameras, std::span<const Matrix3<double>>
   }
 }
 
+// The turns depend on the angles alone.
+constexpr Size kAnyImage = {1, 1};
+
+Matrix3<double> MainTurn(const CameraPair& cameras) { return cameras.main.Rotation(); }
+Matrix3<double> AuxTurn(const CameraPair& cameras) { return cameras.aux.Rotation(); }
+
 }  // namespace
+
+Matrix3<double> RectModelA_MainRotation(const DenseVector& params) {
+  return MainTurn({params, kAnyImage});
+}
+Matrix3<double> RectModelA_AuxRotation(const DenseVector& params) {
+  return AuxTurn({params, kAnyImage});
+}
+Matrix3<double> RectModelB_MainRotation(const DenseVector& params) {
+  return MainTurn({params, kAnyImage});
+}
+Matrix3<double> RectModelB_AuxRotation(const DenseVector& params) {
+  return AuxTurn({params, kAnyImage});
+}
+Matrix3<double> RectModelC_MainRotation(const DenseVector& params) {
+  return MainTurn(CameraPair::Twins(params, kAnyImage));
+}
+Matrix3<double> RectModelC_AuxRotation(const DenseVector& params) {
+  return AuxTurn(CameraPair::Twins(params, kAnyImage));
+}
 
 CameraPair RectModelA::Cameras(const DenseVector& params) const {
   CameraPair cameras(params, image_);

@@ -67,6 +67,15 @@ class RectModelC : public RectModel {
   float focal_;
 };
 
+// The turns of the main and the auxiliary camera for each model's parameters. RectModelA's are
+// RectModelB's; RectModelC's turn about Y the other way round.
+Matrix3<double> RectModelA_MainRotation(const DenseVector& params);
+Matrix3<double> RectModelA_AuxRotation(const DenseVector& params);
+Matrix3<double> RectModelB_MainRotation(const DenseVector& params);
+Matrix3<double> RectModelB_AuxRotation(const DenseVector& params);
+Matrix3<double> RectModelC_MainRotation(const DenseVector& params);
+Matrix3<double> RectModelC_AuxRotation(const DenseVector& params);
+
 // The rectifying warps for the parameters of a RectModelB. Their last elements are 1.
 HomographyPair Rect_BuildHomographies(const DenseVector& params, Size image);
 

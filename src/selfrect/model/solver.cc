@@ -76,6 +76,16 @@ DenseVector DampedStepFrom(const DenseVector& params, const RectModel& model,
 
 }  // namespace
 
+RectModel::RectModel() { RectModel_Init(*this); }
+
+void RectModel_Init(RectModel& model) {
+  model.relative_tolerance = 1e-4;
+  model.initial_damping = 1e-3;
+  model.damping_factor = 10;
+  model.iterations = 0;
+  model.frozen.clear();
+}
+
 double Rect_Solve(RectModel& model, DenseVector& params, const DenseVector& target,
                   int max_iterations, double tolerance) {
   const auto count = static_cast<double>(target.size());

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "linear_algebra/svd.h"
+#include "linear_algebra/calib_matrix.h"
 
 namespace lumiset {
 namespace {
@@ -50,8 +50,11 @@ Mat DerivativeByComponent(const Vec& axis, float angle, int component) {
 }
 
 Mat NearestRotation(const Mat& matrix) {
-  const auto svd = Svd_Compute<3, 3>(matrix.elements);
-  return Mat{svd.u} * Transposed(Mat{svd.v});
+  Mat u = matrix, v;
+  Vec singular_values, work;
+  CalibSvd_Decompose(u.elements.data(), 3, 3, singular_values.data(), v.elements.data(),
+                     work.data());
+  return CalibMat3_Mul(u, CalibMat3_Transpose(v));
 }
 
 // The matrix is symmetric then, so the axis must be read from its diagonal.

@@ -6,8 +6,8 @@
 #include "depth/subject/body_refine.h"
 #include "depth/subject/subject_mask.h"
 #include "imagelib/image.h"
-#include "parallel/thread.h"
 #include "still/capture/depth_stage.h"
+#include "still/capture/engine_thread.h"
 #include "still/capture/grid_build.h"
 #include "still/capture/orientation.h"
 #include "still/capture/remap.h"
@@ -92,11 +92,11 @@ Status Match(Pass& pass) {
 
 Status MatchWhileBuildingGrid(Pass& pass) {
   GridBuildArgs grid = {pass.solver_pool, pass.guide.luma, pass.guide.chroma};
-  const ThreadHandle thread = Thread_Create(GridBuildTask, &grid);
+  const ThreadHandle thread = EngineThread_Start(GridBuildTask, &grid);
   if (!thread) GridBuildTask(&grid);
   // Nothing may leave this function before the join.
   const Status matched = CatchExceptions([&] { return Match(pass); });
-  Thread_Join(thread);
+  EngineThread_Join(thread);
 
   pass.pair = {};
   pass.solver = std::move(grid.solver);

@@ -18,6 +18,9 @@ class FaceFinder {
   // The faces in `image`, valid until the next call. Profiles count as frontal faces.
   FaceArrays Find(const ImageDescriptor& image);
 
+  // Finds no faces from now on.
+  void Release() { detector_.reset(); }
+
  private:
   FaceDetectorOwner detector_;
   std::array<FaceRect, kMaxFaces> rects_ = {};

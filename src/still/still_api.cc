@@ -23,7 +23,7 @@ constexpr int kHighlightGain = 24;
 constexpr float kStrength = 1.4f;
 
 struct StillApiHandle {
-  std::unique_ptr<StillEngine> engine;
+  StillEngineOwner engine;
   FaceFinder face_finder;
   CameraImageInfo image_info = {};
   bool image_info_applied = false;
@@ -44,8 +44,18 @@ std::span<Byte> BytesAt(Byte* data, int32_t size) {
   return {data, static_cast<size_t>(std::max(size, 0))};
 }
 
+// The detector goes first, then the engine with its pools, then the handle.
+void StillApi_Release(void** handle) {
+  if (!handle) return;
+  StillApiHandle* api = static_cast<StillApiHandle*>(std::exchange(*handle, nullptr));
+  if (!api) return;
+  api->face_finder.Release();
+  api->engine.reset();
+  delete api;
+}
+
 Status CreateHandle(int32_t mode, void*& out) {
-  std::unique_ptr<StillEngine> engine;
+  StillEngineOwner engine;
   RETURN_IF_ERROR(StillEngine_Create(mode, engine));
   RETURN_IF_ERROR(StillEngine_SetStrength(*engine, kStrength));
   out = new StillApiHandle{std::move(engine)};
@@ -137,7 +147,7 @@ int32_t QNR_TASO_Init_T(void** handle, int32_t mode) {
 }
 
 int32_t QNR_TASO_Uninit_T(void** handle) {
-  if (handle) delete static_cast<StillApiHandle*>(std::exchange(*handle, nullptr));
+  StillApi_Release(handle);
   return LUMISET_OK;
 }
 

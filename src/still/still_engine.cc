@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace lumiset {
 namespace {
@@ -22,16 +23,27 @@ Status StartPool(int threads, PoolOwner& pool) {
 
 }  // namespace
 
-Status StillEngine_Create(int32_t mode, std::unique_ptr<StillEngine>& out) {
+Status StillEngine_Create(int32_t mode, StillEngineOwner& out) {
   if (mode != LUMISET_STILL_CAPTURE && mode != LUMISET_STILL_RENDER)
     return Status::kInvalidArgument;
-  std::unique_ptr<StillEngine> engine(new (std::nothrow) StillEngine);
+  StillEngineOwner engine(new (std::nothrow) StillEngine);
   if (!engine) return Status::kOutOfMemory;
   engine->mode = static_cast<StillMode>(mode);
   RETURN_IF_ERROR(StartPool(kMainThreads, engine->pool));
   RETURN_IF_ERROR(StartPool(kSolverThreads, engine->solver_pool));
   RETURN_IF_ERROR(StartPool(kRectifyThreads, engine->rectify_pool));
   out = std::move(engine);
+  return Status::kOk;
+}
+
+Status StillEngine_Destroy(StillEngine** engine) {
+  if (!engine || !*engine) return Status::kInvalidArgument;
+  StillEngine& doomed = **engine;
+  doomed.disparity = {};
+  doomed.renderer.reset();
+  for (PoolOwner* pool : {&doomed.pool, &doomed.solver_pool, &doomed.rectify_pool}) pool->reset();
+  doomed.geometry.reset();
+  delete std::exchange(*engine, nullptr);
   return Status::kOk;
 }
 

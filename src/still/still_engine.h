@@ -56,8 +56,17 @@ struct StillEngine {
   DofRendererOwner renderer;
 };
 
+// Frees all that the engine holds, the renderer before the pools that it runs on, then the engine,
+// and sets `*engine` to null. kInvalidArgument for a null pointer or a pointer to null.
+Status StillEngine_Destroy(StillEngine** engine);
+
+struct StillEngineDeleter {
+  void operator()(StillEngine* engine) const { static_cast<void>(StillEngine_Destroy(&engine)); }
+};
+using StillEngineOwner = std::unique_ptr<StillEngine, StillEngineDeleter>;
+
 // kInvalidArgument for a mode that is not a StillMode. On failure `out` is left as it was.
-Status StillEngine_Create(int32_t mode, std::unique_ptr<StillEngine>& out);
+Status StillEngine_Create(int32_t mode, StillEngineOwner& out);
 
 // Drops the map and the renderer. What is known about the cameras stays.
 void StillEngine_Reset(StillEngine& engine);

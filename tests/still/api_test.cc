@@ -47,6 +47,23 @@ TEST(StillHandle, IsNullAfterAFailedInitAndAfterUninit) {
   EXPECT_EQ(YorvatTest_LiveAllocations(), live);
 }
 
+TEST(StillHandle, LeavesNothingBehindAfterCapturingAndRendering) {
+  const Scene scene = MakeScene({.size = kSize, .rotation = 90});
+  const int64_t live = YorvatTest_LiveAllocations();
+  {
+    StillClient camera;
+    std::vector<uint8_t> container;
+    ASSERT_EQ(camera.Init(), LUMISET_OK);
+    ASSERT_EQ(camera.Calibrate(scene), LUMISET_OK);
+    ASSERT_EQ(camera.Capture(scene, 90, /*find_faces=*/true), LUMISET_OK);
+    ASSERT_EQ(camera.Fetch(container), LUMISET_OK);
+    const TestImage out(TD_COLOR_FMT_BGR24, kSize);
+    ASSERT_EQ(camera.Render(container, scene.main, CentreOf(scene.cards[kNearCard]), 80, out),
+              LUMISET_OK);
+  }
+  EXPECT_EQ(YorvatTest_LiveAllocations(), live);
+}
+
 TEST_F(StillApi, CapturesWithoutAFaceDetectorIfThereWasNoMemoryForIt) {
   StillClient camera;
   YorvatTest_FailAllocation(1);

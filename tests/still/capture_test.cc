@@ -120,9 +120,8 @@ TEST(Capture, GivesTheSameContainerForNv12AndForASecondCapture) {
   EXPECT_EQ(container, expected);
 }
 
-std::unique_ptr<StillEngine> EngineFor(const Scene* calibrated_by,
-                                       const CaptureOptions& options = {}) {
-  std::unique_ptr<StillEngine> engine;
+StillEngineOwner EngineFor(const Scene* calibrated_by, const CaptureOptions& options = {}) {
+  StillEngineOwner engine;
   EXPECT_OK(StillEngine_Create(LUMISET_STILL_CAPTURE, engine));
   engine->capture = options;
   if (calibrated_by) StillEngine_SetCali(*engine, CaliBlob_Decode(calibrated_by->Calibration()));

@@ -72,8 +72,22 @@ TEST(WorkingGeometry, RefusesACalibrationThatLeavesTheImages) {
   EXPECT_EQ(build(cameras), Status::kWrongState);
 }
 
+TEST(StillEngine, IsDestroyedWholeAndOnce) {
+  EXPECT_EQ(StillEngine_Destroy(nullptr), Status::kInvalidArgument);
+  StillEngine* engine = nullptr;
+  EXPECT_EQ(StillEngine_Destroy(&engine), Status::kInvalidArgument);
+
+  const int64_t live = YorvatTest_LiveAllocations();
+  StillEngineOwner owner;
+  ASSERT_OK(StillEngine_Create(LUMISET_STILL_CAPTURE, owner));
+  engine = owner.release();
+  EXPECT_OK(StillEngine_Destroy(&engine));
+  EXPECT_EQ(engine, nullptr);
+  EXPECT_EQ(YorvatTest_LiveAllocations(), live);
+}
+
 TEST(StillEngine, KeepsItsSettingsInRange) {
-  std::unique_ptr<StillEngine> engine;
+  StillEngineOwner engine;
   EXPECT_EQ(StillEngine_Create(3, engine), Status::kInvalidArgument);
   ASSERT_OK(StillEngine_Create(LUMISET_STILL_RENDER, engine));
   StillEngine_SetRenderParams(*engine, 9, 300);

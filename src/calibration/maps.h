@@ -33,8 +33,9 @@ struct RectifyMaps {
 // The main camera and its view, both at the scale of the map.
 using RectifyParams = RectifiedCamera;
 
-// The builders fill maps that the caller has allocated, on a pool of their own. They fail only with
-// kOutOfMemory. `params` may be null.
+// The builders fill maps that the caller has allocated, main and auxiliary of one size, on pools of
+// their own. They fail with kOutOfMemory, and with kInvalidArgument for maps of two sizes, which
+// only the wide builders take. `params` may be null.
 Status CalibRect_BuildMaps(Size main_size, Size aux_size, const CalibRectRecord& record,
                            RectifyMaps& maps, RectifyParams* params = nullptr);
 
@@ -43,6 +44,15 @@ Status CalibRect_BuildMapsProfile(Size main_size, Size aux_size, const CalibRect
                                   ProfileUse use, const DistortionCoef& main_profile,
                                   const DistortionCoef& aux_profile, RectifyMaps& maps,
                                   RectifyParams* params = nullptr);
+
+// The same with an auxiliary map that may be larger than the main one, on a canvas with the same
+// centre, for an auxiliary camera that may be turned further than its calibration says.
+Status CalibRect_BuildMapsWide(Size main_size, Size aux_size, const CalibRectRecord& record,
+                               RectifyMaps& maps, RectifyParams* params = nullptr);
+Status CalibRect_BuildMapsProfileWide(Size main_size, Size aux_size, const CalibRectRecord& record,
+                                      ProfileUse use, const DistortionCoef& main_profile,
+                                      const DistortionCoef& aux_profile, RectifyMaps& maps,
+                                      RectifyParams* params = nullptr);
 
 // The main map into an image of the map's own scale: where results found in the view belong.
 Status CalibRect_BuildSingleMaps(const RectifyParams& params, SourceMap& map);

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
+#include "linear_algebra/calib_matrix.h"
 #include "linear_algebra/rodrigues.h"
 
 namespace lumiset {
 namespace {
 
 using Vec = Vector3<float>;
+using ImagePoint = std::array<float, 2>;  // x, y
 
 constexpr float kTranslationNoise = 0.05f;
 constexpr int kUndistortIterations = 20;
@@ -65,14 +68,31 @@ Vec RayThrough(const CameraModel& camera, Point pixel) {
   return {x, y, 1};
 }
 
+// Turns each point by `rotation`.
+void CalibRect_TransformPoints(const Matrix3<float>& rotation, std::span<Vec> points) {
+  for (Vec& point : points) point = CalibMat3_MulVector(rotation, point);
+}
+
+// Where points in front of the camera appear in its image, with its principal point at the origin.
+void CalibRect_ProjectPoints(std::span<const Vec> points, const Intrinsics& camera,
+                             std::span<ImagePoint> out) {
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Vec& p = points[i];
+    out[i] = {camera.fx * p[0] / p[2], camera.fy * p[1] / p[2]};
+  }
+}
+
 void CentreImageCorners(Size image, float scale, RectifiedCamera& main) {
   const Point last = {image.width - 1, image.height - 1};
+  const std::array<Point, 4> corners = {Point{}, Point{last.x, 0}, Point{0, last.y}, last};
+  std::array<Vec, 4> rays;
+  for (size_t i = 0; i < corners.size(); ++i) rays[i] = RayThrough(main.camera, corners[i]);
+  CalibRect_TransformPoints(main.rotation, rays);
+  std::array<ImagePoint, 4> projected;
+  CalibRect_ProjectPoints(rays, main.camera.intrinsics, projected);
+
   float sum_x = 0, sum_y = 0;
-  for (Point corner : {Point{}, Point{last.x, 0}, Point{0, last.y}, last}) {
-    const Vec ray = main.rotation * RayThrough(main.camera, corner);
-    sum_x += main.camera.intrinsics.fx * ray[0] / ray[2];
-    sum_y += main.camera.intrinsics.fy * ray[1] / ray[2];
-  }
+  for (const auto& [x, y] : projected) sum_x += x, sum_y += y;
   main.view.cx = scale * (static_cast<float>(last.x) / 2 - sum_x / 4);
   main.view.cy = scale * (static_cast<float>(last.y) / 2 - sum_y / 4);
 }
@@ -108,6 +128,16 @@ RectifiedPair CalibRect_Rectify(const CalibRectRecord& record, const RectifySize
   pair.aux.view.cx += static_cast<float>((sizes.aux_map.width - sizes.main_map.width) / 2);
   pair.aux.view.cy += static_cast<float>((sizes.aux_map.height - sizes.main_map.height) / 2);
   return pair;
+}
+
+ProfiledPair CalibRect_RectifyProfile(const CalibRectRecord& record, const RectifySizes& sizes,
+                                      ProfileUse use, const DistortionCoef& main_given,
+                                      const DistortionCoef& aux_given) {
+  return {
+      .pair = CalibRect_Rectify(record, sizes, RectifyMode::kOntoMainCamera),
+      .main_profile =
+          WorkingProfile(use, main_given, sizes.main_image, record.main, kMainProfileSeam),
+      .aux_profile = WorkingProfile(use, aux_given, sizes.aux_image, record.aux, kAuxProfileSeam)};
 }
 
 }  // namespace lumiset

@@ -1,6 +1,7 @@
 // Chooses the two views that a calibrated pair is warped into.
 #pragma once
 
+#include "calibration/lens_profile.h"
 #include "calibration/records.h"
 #include "linear_algebra/matrix3.h"
 
@@ -43,5 +44,20 @@ struct RectifiedPair {
 // been adjusted is taken to be for images of which these are centred crops.
 RectifiedPair CalibRect_Rectify(const CalibRectRecord& record, const RectifySizes& sizes,
                                 RectifyMode mode);
+
+// The entries at which a caller's profile takes over from the polynomial, for kOuterRadii.
+inline constexpr int kMainProfileSeam = 9;
+inline constexpr int kAuxProfileSeam = 8;
+
+struct ProfiledPair {
+  RectifiedPair pair;
+  DistortionCoef main_profile;  // to build each camera's maps with: see WorkingProfile
+  DistortionCoef aux_profile;
+};
+
+// CalibRect_Rectify onto the main camera, with the profiles that stand for each lens's polynomial.
+ProfiledPair CalibRect_RectifyProfile(const CalibRectRecord& record, const RectifySizes& sizes,
+                                      ProfileUse use, const DistortionCoef& main_given,
+                                      const DistortionCoef& aux_given);
 
 }  // namespace lumiset

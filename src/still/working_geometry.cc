@@ -47,12 +47,19 @@ DistortionCoef MergedProfile(Size image, const CameraModel& camera, const Distor
   return profile;
 }
 
-Status RectifyMaps_Build(const CameraSetup& cameras, const GeometryOptions& options,
-                         const CalibRectRecord& record, WorkingGeometry& geometry) {
+// Which of the two families of builders a geometry uses: those of one map size, or the wide ones.
+struct MapBuilders {
+  decltype(&CalibRect_BuildMaps) polynomial;
+  decltype(&CalibRect_BuildMapsProfile) profile;
+};
+
+Status BuildWith(const MapBuilders& builders, const CameraSetup& cameras,
+                 const GeometryOptions& options, const CalibRectRecord& record,
+                 WorkingGeometry& geometry) {
   const Size main_image = geometry.main_image, aux_image = geometry.aux_image;
   RectifyParams params;
   if (!cameras.profiles_enabled) {
-    RETURN_IF_ERROR(CalibRect_BuildMaps(main_image, aux_image, record, geometry.maps, &params));
+    RETURN_IF_ERROR(builders.polynomial(main_image, aux_image, record, geometry.maps, &params));
     return CalibRect_BuildSingleMaps(params, geometry.back_map);
   }
 
@@ -62,9 +69,23 @@ Status RectifyMaps_Build(const CameraSetup& cameras, const GeometryOptions& opti
     aux = MergedProfile(aux_image, record.aux, aux, options.aux_merge_start);
   }
   const ProfileUse use = options.merge_profiles ? ProfileUse::kAllRadii : ProfileUse::kOuterRadii;
-  RETURN_IF_ERROR(CalibRect_BuildMapsProfile(main_image, aux_image, record, use, main, aux,
-                                             geometry.maps, &params));
+  RETURN_IF_ERROR(
+      builders.profile(main_image, aux_image, record, use, main, aux, geometry.maps, &params));
   return CalibRect_BuildSingleMapsProfile(params, use, main, geometry.back_map);
+}
+
+// The usual maps, all of the processing size.
+Status RectifyMaps_BuildPlain(const CameraSetup& cameras, const GeometryOptions& options,
+                              const CalibRectRecord& record, WorkingGeometry& geometry) {
+  return BuildWith({CalibRect_BuildMaps, CalibRect_BuildMapsProfile}, cameras, options, record,
+                   geometry);
+}
+
+// With the auxiliary maps on the larger canvas that they have been allocated at.
+Status RectifyMaps_Build(const CameraSetup& cameras, const GeometryOptions& options,
+                         const CalibRectRecord& record, WorkingGeometry& geometry) {
+  return BuildWith({CalibRect_BuildMapsWide, CalibRect_BuildMapsProfileWide}, cameras, options,
+                   record, geometry);
 }
 
 // The remaps check nothing, so this is what keeps a damaged calibration from reaching them.
@@ -103,7 +124,8 @@ Status BuildWorkingGeometry(const CameraSetup& cameras, const GeometryOptions& o
   RETURN_IF_ERROR(out.maps.main.Allocate(size));
   RETURN_IF_ERROR(out.maps.aux.Allocate(aux_map_size));
   RETURN_IF_ERROR(out.back_map.Allocate(size));
-  RETURN_IF_ERROR(RectifyMaps_Build(cameras, options, record, out));
+  RETURN_IF_ERROR(options.rotation_margin ? RectifyMaps_Build(cameras, options, record, out)
+                                          : RectifyMaps_BuildPlain(cameras, options, record, out));
 
   RETURN_IF_ERROR(CheckReach(out.maps.main, main_image, out.main_margin));
   int aux_margin = 0;

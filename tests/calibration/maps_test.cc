@@ -53,7 +53,17 @@ TEST(RectifyMaps, ShowEachDirectionAtTheSamePixelOfBothViews) {
   SourceMap back;
   RectifyParams params;
   ASSERT_OK(back.Allocate(kMap));
-  ASSERT_OK(CalibRect_BuildMaps(kMain, kAux, kRig, maps, &params));
+  EXPECT_EQ(CalibRect_BuildMaps(kMain, kAux, kRig, maps), Status::kInvalidArgument);
+  const DistortionCoef main_profile = DistortionProfile(kMain, 1300, kRig.main.lens);
+  const DistortionCoef aux_profile = DistortionProfile(kAux, 600, kRig.aux.lens);
+  EXPECT_EQ(CalibRect_BuildMapsProfile(kMain, kAux, kRig, ProfileUse::kAllRadii, main_profile,
+                                       aux_profile, maps),
+            Status::kInvalidArgument);
+  RectifyMaps tabulated =
+      AllocateMaps(kMap, {kMap.width + 2 * kMargin.x, kMap.height + 2 * kMargin.y});
+  ASSERT_OK(CalibRect_BuildMapsProfileWide(kMain, kAux, kRig, ProfileUse::kAllRadii, main_profile,
+                                           aux_profile, tabulated));
+  ASSERT_OK(CalibRect_BuildMapsWide(kMain, kAux, kRig, maps, &params));
   ASSERT_OK(CalibRect_BuildSingleMaps(params, back));
 
   const Intrinsics& main = kRig.main.intrinsics;
@@ -68,6 +78,9 @@ TEST(RectifyMaps, ShowEachDirectionAtTheSamePixelOfBothViews) {
     EXPECT_NEAR(maps.aux.y.At(p.x + kMargin.x, p.y + kMargin.y), in_aux[1], 0.01);
     EXPECT_NEAR(back.x.At(p.x, p.y), in_main[0] / 8, 0.01);
     EXPECT_NEAR(back.y.At(p.x, p.y), in_main[1] / 8, 0.01);
+    // The profiles stand for the polynomials to within their interpolation.
+    EXPECT_NEAR(tabulated.aux.x.At(p.x + kMargin.x, p.y + kMargin.y), in_aux[0], 0.5);
+    EXPECT_NEAR(tabulated.aux.y.At(p.x + kMargin.x, p.y + kMargin.y), in_aux[1], 0.5);
   }
 }
 

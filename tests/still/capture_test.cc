@@ -74,7 +74,7 @@ TEST(Capture, RecoversDepthAtEveryRotation) {
 }
 
 TEST(Capture, RecoversDepthWithAnUnlikeCameraThatIsOffItsCalibration) {
-  for (int rotation : {0, 90}) {
+  for (int rotation : {0, 90, 180, 270}) {
     SCOPED_TRACE(rotation);
     const Scene scene = MakeScene({.rotation = rotation, .aux = kUnlikeCamera});
     ExpectKnownDepth(MapIn(CaptureContainer(scene, rotation)), scene);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calibration/blob.h"
+#include "still/capture/grid_build.h"
 #include "still/disparity_blob.h"
 #include "still/disparity_container.h"
 #include "still/disparity_pass.h"
@@ -169,6 +170,20 @@ TEST(DisparityPass, ReportsEveryLackOfMemory) {
     engine->geometry.reset();
     return status;
   });
+}
+
+TEST(GridBuildTask, BuildsTheSolverOnlyWithItsPool) {
+  PlaneBuffer<uint8_t> luma;
+  PlaneBuffer<ChromaPair> chroma;
+  ASSERT_OK(luma.AllocateZeroed(kProcessHeap, {64, 48}));
+  ASSERT_OK(chroma.AllocateZeroed(kProcessHeap, {32, 24}));
+  const PoolOwner pool(ParallelEngine_Create(kProcessHeap, 2));
+  for (ParallelEngine* given : {pool.get(), static_cast<ParallelEngine*>(nullptr)}) {
+    GridBuildArgs args = {given, luma, chroma};
+    EXPECT_EQ(GridBuildTask(&args), nullptr);
+    EXPECT_EQ(args.status, given ? Status::kOk : Status::kInvalidArgument);
+    EXPECT_EQ(args.solver != nullptr, given != nullptr);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ constexpr int kCellChromaLevels = 4;
 constexpr float kSmoothness = 32;
 
 Status BuildGrid(GridBuildArgs& args) {
+  if (!args.pool) return Status::kInvalidArgument;
   PlaneBuffer<uint8_t> lifted;
   RETURN_IF_ERROR(lifted.Allocate(kProcessHeap, args.luma.size()));
   MapLevels(args.luma, lifted, ToneLut_Log(kShadowLift, kLiftedWhite));

@@ -15,7 +15,8 @@ struct GridBuildArgs {
   BilateralSolverOwner solver;
 };
 
-// A thread routine for a GridBuildArgs. Returns null.
+// A thread routine for a GridBuildArgs. Returns null. The status is kInvalidArgument without a
+// pool, and kOutOfMemory when the solver cannot be built.
 void* GridBuildTask(void* args);
 
 }  // namespace lumiset

@@ -16,10 +16,11 @@ constexpr int kThreads = 4;
 constexpr int kBinBits = 10;
 constexpr int kMaxSquaredRadius = 1 << 28;
 
-// From a pixel of the view to its normalised position in the camera, before distortion. This is
-// kept in double precision, apart from CalibMat3_Inverse, because the maps' users truncate: a
-// position that should be a whole pixel must not come out a little below it here and a little above
-// it there. Rounded to float at the end, such a position is exact.
+// From a pixel of the view to its normalised position in the camera, before distortion. Unlike the
+// rest of the rectification, which is single precision (CalibMat3_Inverse and the like), this and
+// the pixel loops are double, because the maps' users truncate: a position that should be a whole
+// pixel must not come out a little below it here and a little above it there. Rounded to float at
+// the end, such a position is exact.
 Homography ViewToCamera(const RectifiedCamera& rectified) {
   const auto inverse = [](const Homography& m) {
     return Inverse(m).value_or(Homography::Identity());

@@ -5,18 +5,22 @@
 namespace lumiset {
 namespace {
 
-// Calls `reduce_row(block_rows, out, width)` with the kFactor source rows of each destination row.
+// Destination rows `rows`, each reduced by `reduce_row(block_rows, out, width)` from its kFactor
+// source rows.
 template <int kFactor, typename T, typename ReduceRow>
+void ReduceRows(Plane<const T> src, Plane<T> dst, RowRange rows, ReduceRow reduce_row) {
+  for (int y : rows) {
+    reduce_row(src.CropRows({kFactor * y, kFactor * (y + 1)}), dst.Row(y), dst.width);
+  }
+}
+
+template <int kFactor, typename T, typename Rows>
 Status Downscale(ParallelEngine* pool, int bands, Plane<const T> src, Plane<T> dst,
-                 ReduceRow reduce_row) {
+                 Rows reduce_rows) {
   if (src.width / kFactor < dst.width || src.height / kFactor < dst.height) {
     return Status::kInvalidArgument;
   }
-  return ForEachStrip(pool, bands, dst.size(), [&](RowRange rows) {
-    for (int y : rows) {
-      reduce_row(src.CropRows({kFactor * y, kFactor * (y + 1)}), dst.Row(y), dst.width);
-    }
-  });
+  return ForEachStrip(pool, bands, dst.size(), [&](RowRange rows) { reduce_rows(src, dst, rows); });
 }
 
 template <typename T>
@@ -57,29 +61,49 @@ void MeanRow4x4(ConstPlane8 block_rows, uint8_t* out, int width) {
   });
 }
 
+void Downscale2xMean_Rows(ConstPlane8 src, Plane8 dst, RowRange rows) {
+  ReduceRows<2>(src, dst, rows, MeanRow2x2<uint8_t>);
+}
+
+void Downscale2xMeanUV_Rows(ConstChromaPlane src, ChromaPlane dst, RowRange rows) {
+  ReduceRows<2>(src, dst, rows, CentreRowOfPairs<2>);
+}
+
+void Downscale2xMeanS16_Rows(Plane<const int16_t> src, Plane<int16_t> dst, RowRange rows) {
+  ReduceRows<2>(src, dst, rows, MeanRow2x2<int16_t>);
+}
+
+void Downscale4xMean_Rows(ConstPlane8 src, Plane8 dst, RowRange rows) {
+  ReduceRows<4>(src, dst, rows, MeanRow4x4);
+}
+
+void Downscale4xCentreUV_Rows(ConstChromaPlane src, ChromaPlane dst, RowRange rows) {
+  ReduceRows<4>(src, dst, rows, CentreRowOfPairs<4>);
+}
+
 }  // namespace
 
 Status Downscale2xMean_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  return Downscale<2>(pool, bands, src, dst, MeanRow2x2<uint8_t>);
+  return Downscale<2>(pool, bands, src, dst, Downscale2xMean_Rows);
 }
 
 Status Downscale2xMeanUV_Parallel(ParallelEngine* pool, int bands, ConstChromaPlane src,
                                   ChromaPlane dst) {
-  return Downscale<2>(pool, bands, src, dst, CentreRowOfPairs<2>);
+  return Downscale<2>(pool, bands, src, dst, Downscale2xMeanUV_Rows);
 }
 
 Status Downscale2xMeanS16_Parallel(ParallelEngine* pool, int bands, Plane<const int16_t> src,
                                    Plane<int16_t> dst) {
-  return Downscale<2>(pool, bands, src, dst, MeanRow2x2<int16_t>);
+  return Downscale<2>(pool, bands, src, dst, Downscale2xMeanS16_Rows);
 }
 
 Status Downscale4xMean_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  return Downscale<4>(pool, bands, src, dst, MeanRow4x4);
+  return Downscale<4>(pool, bands, src, dst, Downscale4xMean_Rows);
 }
 
 Status Downscale4xCentreUV_Parallel(ParallelEngine* pool, int bands, ConstChromaPlane src,
                                     ChromaPlane dst) {
-  return Downscale<4>(pool, bands, src, dst, CentreRowOfPairs<4>);
+  return Downscale<4>(pool, bands, src, dst, Downscale4xCentreUV_Rows);
 }
 
 }  // namespace lumiset

@@ -5,18 +5,23 @@
 namespace lumiset {
 namespace {
 
-// `enlarge_row(src, y, out)` fills the first 2 * src.width elements of row y < 2 * src.height.
+// Destination rows `rows`, each row y < 2 * src.height filled by `enlarge_row(src, y, out)` in its
+// first 2 * src.width elements; the rows and the column beyond repeat the ones before them.
 template <typename T, typename EnlargeRow>
+void EnlargeRows(Plane<const T> src, Plane<T> dst, RowRange rows, EnlargeRow enlarge_row) {
+  for (int y : rows) {
+    T* out = dst.Row(y);
+    enlarge_row(src, std::min(y, 2 * src.height - 1), out);
+    if (dst.width % 2 != 0) out[dst.width - 1] = out[dst.width - 2];
+  }
+}
+
+template <typename T, typename Rows>
 Status Upscale2x(ParallelEngine* pool, int bands, Plane<const T> src, Plane<T> dst,
-                 EnlargeRow enlarge_row) {
+                 Rows enlarge_rows) {
   if (src.Empty() || dst.size().Halved() != src.size()) return Status::kInvalidArgument;
-  return ForEachStrip(pool, bands, dst.size(), [&](RowRange rows) {
-    for (int y : rows) {
-      T* out = dst.Row(y);
-      enlarge_row(src, std::min(y, 2 * src.height - 1), out);
-      if (dst.width % 2 != 0) out[dst.width - 1] = out[dst.width - 2];
-    }
-  });
+  return ForEachStrip(pool, bands, dst.size(),
+                      [&](RowRange rows) { enlarge_rows(src, dst, rows); });
 }
 
 template <typename V>
@@ -65,19 +70,31 @@ void LinearRow(Plane<const T> src, int y, T* row) {
   expand(last, last);
 }
 
+void Upscale2xBilinear_Rows(ConstPlane8 src, Plane8 dst, RowRange rows) {
+  EnlargeRows(src, dst, rows, BilinearRow);
+}
+
+void Upscale2xLinear_Rows(ConstPlane8 src, Plane8 dst, RowRange rows) {
+  EnlargeRows(src, dst, rows, LinearRow<uint8_t>);
+}
+
+void Upscale2xLinearUV_Rows(ConstChromaPlane src, ChromaPlane dst, RowRange rows) {
+  EnlargeRows(src, dst, rows, LinearRow<ChromaPair>);
+}
+
 }  // namespace
 
 Status Upscale2xBilinear_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  return Upscale2x(pool, bands, src, dst, BilinearRow);
+  return Upscale2x(pool, bands, src, dst, Upscale2xBilinear_Rows);
 }
 
 Status Upscale2xLinear_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  return Upscale2x(pool, bands, src, dst, LinearRow<uint8_t>);
+  return Upscale2x(pool, bands, src, dst, Upscale2xLinear_Rows);
 }
 
 Status Upscale2xLinearUV_Parallel(ParallelEngine* pool, int bands, ConstChromaPlane src,
                                   ChromaPlane dst) {
-  return Upscale2x(pool, bands, src, dst, LinearRow<ChromaPair>);
+  return Upscale2x(pool, bands, src, dst, Upscale2xLinearUV_Rows);
 }
 
 }  // namespace lumiset

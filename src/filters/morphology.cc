@@ -1,97 +1,173 @@
 #include "filters/morphology.h"
 
+#include <array>
+
 #include "filters/neighbourhood.h"
 
 namespace lumiset {
 namespace {
 
-// The widest window reaches this far beyond either end of a row.
-constexpr int kMargin = 4;
-
 struct Greatest {
-  static uint8_t Of(uint8_t a, uint8_t b) { return std::max(a, b); }
+  static uint8_t Of(uint8_t a, uint8_t b) { return a < b ? b : a; }
 };
 
 struct Least {
-  static uint8_t Of(uint8_t a, uint8_t b) { return std::min(a, b); }
+  static uint8_t Of(uint8_t a, uint8_t b) { return a < b ? a : b; }
 };
 
-// The extremum of sample(-kRadius) ... sample(kRadius).
-template <typename Pick, int kRadius, typename Sample>
-uint8_t Extremum(const Sample& sample) {
-  uint8_t best = sample(-kRadius);
-  for (int i = 1 - kRadius; i <= kRadius; ++i) best = Pick::Of(best, sample(i));
-  return best;
-}
+// Rows of the 7x7 window, and of the rounded one in each of its two widths.
+constexpr int kSquareRadius = 3;
+constexpr int kRoundRadius = 4;
+constexpr int kRingRows = 2 * kRoundRadius + 1;
 
-// The extremum of each column over the rows around `y`, in a scratch row with margins. For an
-// extremum, repeating the edge is the same as clipping the window.
+// out[x] = the extremum of in[x - kRadius .. x + kRadius], clipped to the row.
 template <typename Pick, int kRadius>
-const uint8_t* ColumnExtrema(ConstPlane8 src, int y, uint8_t* scratch) {
-  uint8_t* columns = scratch + kMargin;
-  FillRow(columns, src.width, [rows = RowsAround<kRadius>(src, y)](int x) {
-    return Extremum<Pick, kRadius>([&](int dy) { return rows[kRadius + dy][x]; });
-  });
-  RepeatRowEnds(columns, src.width, kMargin);
-  return columns;
-}
-
-template <typename Pick, int kRadius>
-void SquareRow(ConstPlane8 src, int y, uint8_t* out, Plane8 scratch) {
-  const uint8_t* columns = ColumnExtrema<Pick, kRadius>(src, y, scratch.Row(0));
-  FillRow(out, src.width,
-          [=](int x) { return Extremum<Pick, kRadius>([&](int dx) { return columns[x + dx]; }); });
-}
-
-// The rounded window is a 7x7 square with three pixels more on either side, one above, one below.
-template <typename Pick>
-void RoundRow(ConstPlane8 src, int y, uint8_t* out, Plane8 scratch) {
-  const uint8_t* columns = ColumnExtrema<Pick, 3>(src, y, scratch.Row(0));
-  const uint8_t* sides = ColumnExtrema<Pick, 1>(src, y, scratch.Row(1));
-  const uint8_t* top = src.ClampedRow(y - 4);
-  const uint8_t* bottom = src.ClampedRow(y + 4);
-  FillRow(out, src.width, [=](int x) {
-    const uint8_t square = Extremum<Pick, 3>([&](int dx) { return columns[x + dx]; });
-    const uint8_t rim = Pick::Of(Pick::Of(sides[x - 4], sides[x + 4]), Pick::Of(top[x], bottom[x]));
-    return Pick::Of(square, rim);
-  });
-}
-
-using RowFilter = void (*)(ConstPlane8 src, int y, uint8_t* out, Plane8 scratch);
-
-Status FilterRows(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst, RowFilter filter) {
-  if (src.Empty()) return Status::kOk;
-  const auto filter_rows = [&](RowRange rows, Plane8 scratch) {
-    for (int y : rows) filter(src, y, dst.Row(y), scratch);
+void RowExtremum(uint8_t* __restrict out, const uint8_t* __restrict in, int width) {
+  const auto clipped = [&](int x) {
+    uint8_t best = in[std::max(x - kRadius, 0)];
+    for (int i = std::max(x - kRadius, 0) + 1; i <= std::min(x + kRadius, width - 1); ++i) {
+      best = Pick::Of(best, in[i]);
+    }
+    out[x] = best;
   };
-  return ForEachStripWithScratch<uint8_t>(pool, BandsFor(pool, bands, src.height),
-                                          {src.width + 2 * kMargin, 2}, filter_rows);
+  const int inner_end = std::max(width - kRadius, kRadius);
+  for (int x = 0; x < std::min(kRadius, width); ++x) clipped(x);
+  FillRow(out + kRadius, inner_end - kRadius, [centre = in + kRadius](int x) {
+    uint8_t best = centre[x - kRadius];
+    for (int i = 1 - kRadius; i <= kRadius; ++i) best = Pick::Of(best, centre[x + i]);
+    return best;
+  });
+  for (int x = std::max(inner_end, kRadius); x < width; ++x) clipped(x);
+}
+
+// out[x] = the extremum of rows[i][x] over all the rows.
+template <typename Pick, size_t kCount>
+void ColumnExtremum(const std::array<const uint8_t*, kCount>& rows, uint8_t* out, int width) {
+  FillRow(out, width, [&rows](int x) {
+    uint8_t best = rows[0][x];
+    for (size_t i = 1; i < kCount; ++i) best = Pick::Of(best, rows[i][x]);
+    return best;
+  });
+}
+
+// The row of `ring` that holds the row extrema of virtual source row `v`: consecutive rows take
+// turns, so the newest replaces the oldest.
+uint8_t* RingRow(Plane8 ring, int v) {
+  return ring.Row(((v % ring.height) + ring.height) % ring.height);
+}
+
+template <typename Pick>
+void Filter3x3_Rows(ConstPlane8 src, Plane8 dst, Plane8 scratch, RowRange rows) {
+  uint8_t* columns = scratch.Row(0);
+  for (int y : rows) {
+    ColumnExtremum<Pick>(RowsAround<1>(src, y), columns, src.width);
+    RowExtremum<Pick, 1>(dst.Row(y), columns, src.width);
+  }
+}
+
+template <typename Pick, void (*kRow7)(uint8_t*, const uint8_t*, int)>
+void Filter7x7_Rows(ConstPlane8 src, Plane8 dst, Plane8 ring, RowRange rows) {
+  constexpr int r = kSquareRadius;
+  for (int v = rows.first - r; v < rows.first + r; ++v) {
+    kRow7(RingRow(ring, v), src.ClampedRow(v), src.width);
+  }
+  for (int y : rows) {
+    kRow7(RingRow(ring, y + r), src.ClampedRow(y + r), src.width);
+    std::array<const uint8_t*, 2 * r + 1> window;
+    for (int i = 0; i <= 2 * r; ++i) window[i] = RingRow(ring, y - r + i);
+    ColumnExtremum<Pick>(window, dst.Row(y), src.width);
+  }
+}
+
+// `rings` holds the 7-pixel extrema in its first kRingRows rows and the 9-pixel ones after them.
+template <typename Pick, void (*kRow7)(uint8_t*, const uint8_t*, int),
+          void (*kRow9)(uint8_t*, const uint8_t*, int)>
+void FilterRound9x9_Rows(ConstPlane8 src, Plane8 dst, Plane8 rings, RowRange rows) {
+  constexpr int r = kRoundRadius;
+  const Plane8 narrow = rings.CropRows({0, kRingRows});
+  const Plane8 wide = rings.CropRows({kRingRows, 2 * kRingRows});
+  const auto reduce = [&](int v) {
+    kRow7(RingRow(narrow, v), src.ClampedRow(v), src.width);
+    kRow9(RingRow(wide, v), src.ClampedRow(v), src.width);
+  };
+  for (int v = rows.first - r; v < rows.first + r; ++v) reduce(v);
+  for (int y : rows) {
+    reduce(y + r);
+    const std::array<const uint8_t*, 2 * r + 1> window = {
+        src.ClampedRow(y - 4),  RingRow(narrow, y - 3), RingRow(narrow, y - 2),
+        RingRow(wide, y - 1),   RingRow(wide, y),       RingRow(wide, y + 1),
+        RingRow(narrow, y + 2), RingRow(narrow, y + 3), src.ClampedRow(y + 4)};
+    ColumnExtremum<Pick>(window, dst.Row(y), src.width);
+  }
+}
+
+void MaxFilter_Row7(uint8_t* out, const uint8_t* in, int width) {
+  RowExtremum<Greatest, kSquareRadius>(out, in, width);
+}
+void MinFilter_Row7(uint8_t* out, const uint8_t* in, int width) {
+  RowExtremum<Least, kSquareRadius>(out, in, width);
+}
+void MaxFilter_Row9(uint8_t* out, const uint8_t* in, int width) {
+  RowExtremum<Greatest, kRoundRadius>(out, in, width);
+}
+void MinFilter_Row9(uint8_t* out, const uint8_t* in, int width) {
+  RowExtremum<Least, kRoundRadius>(out, in, width);
+}
+
+void MaxFilter3x3_Rows(ConstPlane8 src, Plane8 dst, Plane8 scratch, RowRange rows) {
+  Filter3x3_Rows<Greatest>(src, dst, scratch, rows);
+}
+void MinFilter3x3_Rows(ConstPlane8 src, Plane8 dst, Plane8 scratch, RowRange rows) {
+  Filter3x3_Rows<Least>(src, dst, scratch, rows);
+}
+void MaxFilter7x7_Rows(ConstPlane8 src, Plane8 dst, Plane8 ring, RowRange rows) {
+  Filter7x7_Rows<Greatest, MaxFilter_Row7>(src, dst, ring, rows);
+}
+void MinFilter7x7_Rows(ConstPlane8 src, Plane8 dst, Plane8 ring, RowRange rows) {
+  Filter7x7_Rows<Least, MinFilter_Row7>(src, dst, ring, rows);
+}
+void MaxFilterRound9x9_Rows(ConstPlane8 src, Plane8 dst, Plane8 rings, RowRange rows) {
+  FilterRound9x9_Rows<Greatest, MaxFilter_Row7, MaxFilter_Row9>(src, dst, rings, rows);
+}
+void MinFilterRound9x9_Rows(ConstPlane8 src, Plane8 dst, Plane8 rings, RowRange rows) {
+  FilterRound9x9_Rows<Least, MinFilter_Row7, MinFilter_Row9>(src, dst, rings, rows);
+}
+
+using FilterRows = void (*)(ConstPlane8 src, Plane8 dst, Plane8 scratch, RowRange rows);
+
+// Every strip has `scratch_rows` rows of scratch to itself.
+Status Filter(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst, int scratch_rows,
+              FilterRows filter_rows) {
+  if (src.Empty()) return Status::kOk;
+  return ForEachStripWithScratch<uint8_t>(
+      pool, BandsFor(pool, bands, src.height), {src.width, scratch_rows},
+      [&](RowRange rows, Plane8 scratch) { filter_rows(src, dst, scratch, rows); });
 }
 
 }  // namespace
 
 Status MaxFilter3x3_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  return FilterRows(pool, bands, src, dst, SquareRow<Greatest, 1>);
+  return Filter(pool, bands, src, dst, 1, MaxFilter3x3_Rows);
 }
 
 Status MinFilter3x3_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  return FilterRows(pool, bands, src, dst, SquareRow<Least, 1>);
+  return Filter(pool, bands, src, dst, 1, MinFilter3x3_Rows);
 }
 
 Status MaxFilter7x7_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  return FilterRows(pool, bands, src, dst, SquareRow<Greatest, 3>);
+  return Filter(pool, bands, src, dst, 2 * kSquareRadius + 1, MaxFilter7x7_Rows);
 }
 
 Status MinFilter7x7_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  return FilterRows(pool, bands, src, dst, SquareRow<Least, 3>);
+  return Filter(pool, bands, src, dst, 2 * kSquareRadius + 1, MinFilter7x7_Rows);
 }
 
 Status MaxFilterRound9x9_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  return FilterRows(pool, bands, src, dst, RoundRow<Greatest>);
+  return Filter(pool, bands, src, dst, 2 * kRingRows, MaxFilterRound9x9_Rows);
 }
 
 Status MinFilterRound9x9_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  return FilterRows(pool, bands, src, dst, RoundRow<Least>);
+  return Filter(pool, bands, src, dst, 2 * kRingRows, MinFilterRound9x9_Rows);
 }
 
 }  // namespace lumiset

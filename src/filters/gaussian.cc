@@ -20,8 +20,9 @@ struct Kernel5 {
   using Sum = uint16_t;
 };
 
+// The taps of 2 7 14 18 14 7 2 times four: one scale for the row pass and the rounding.
 struct Kernel7 {
-  static constexpr std::array<uint16_t, 7> kTaps = {2, 7, 14, 18, 14, 7, 2};
+  static constexpr std::array<uint16_t, 7> kTaps = {8, 28, 56, 72, 56, 28, 8};
   static constexpr bool kCentreBeyondEnds = true;
   using Sum = uint32_t;
 };
@@ -54,82 +55,135 @@ Sum Convolve(const Sample& sample) {
   return sum;
 }
 
-template <typename Kernel>
-void Gaussian_ColumnPass(ConstPlane8 src, int y, uint16_t* columns) {
-  constexpr int kRadius = kRadiusOf<Kernel>;
-  FillRow(columns, src.width, [rows = RowsAround<kRadius>(src, y)](int x) {
-    return Convolve<Kernel, uint16_t>([&](int dy) { return rows[kRadius + dy][x]; });
-  });
-}
-
-// `width` counts bytes, of which kChannels make a pixel.
+// The taps along one source row, which has `width` bytes of which kChannels make a pixel. Sums fit
+// 16 bits, since no kernel weighs more than 256.
 template <typename Kernel, int kChannels>
-void Gaussian_RowPass(const uint16_t* columns, uint8_t* out, int width) {
-  using Sum = typename Kernel::Sum;
+void RowPass(uint16_t* __restrict out, const uint8_t* __restrict in, int width) {
   constexpr int kReach = kRadiusOf<Kernel> * kChannels;
-  constexpr int kBits = 2 * std::countr_zero(kWeightOf<Kernel>);
-  const auto blurred = [](const auto& sample) {
-    return static_cast<Sum>(Convolve<Kernel, Sum>(sample) + (1 << (kBits - 1))) >> kBits;
-  };
-  const auto blur_near_end = [&](int x) {
+  const auto at_end = [&](int x) {
     const int channel = x % kChannels;
-    out[x] = blurred([&](int dx) {
+    out[x] = Convolve<Kernel, uint16_t>([&](int dx) {
       const int tap = x + dx * kChannels;
       const int inside = std::clamp(tap, channel, width - kChannels + channel);
-      return columns[Kernel::kCentreBeyondEnds && inside != tap ? x : inside];
+      return in[Kernel::kCentreBeyondEnds && inside != tap ? x : inside];
     });
   };
-
   const int margin = std::min(kReach, width);
-  for (int x = 0; x < margin; ++x) blur_near_end(x);
-  FillRow(out + margin, width - 2 * kReach, [=](int x) {
-    return blurred([&](int dx) { return columns[x + kReach + dx * kChannels]; });
+  for (int x = 0; x < margin; ++x) at_end(x);
+  FillRow(out + margin, width - 2 * kReach, [centre = in + kReach](int x) {
+    return Convolve<Kernel, uint16_t>([&](int dx) { return centre[x + dx * kChannels]; });
   });
-  for (int x = width - margin; x < width; ++x) blur_near_end(x);
+  for (int x = std::max(width - margin, margin); x < width; ++x) at_end(x);
 }
 
-// Nothing is rounded between the passes, so their order is free; columns first needs one row of
-// scratch and no overlap between strips.
-template <typename Kernel, int kChannels = 1>
-Status Gaussian(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst,
-                MemContext scratch = kProcessHeap) {
-  const auto blur_rows = [&](RowRange rows, Plane<uint16_t> columns) {
-    for (int y : rows) {
-      Gaussian_ColumnPass<Kernel>(src, y, columns.data);
-      Gaussian_RowPass<Kernel, kChannels>(columns.data, dst.Row(y), src.width);
-    }
-  };
-  return ForEachStripWithScratch<uint16_t>(pool, StripsFor(pool, bands, src.height), {src.width, 1},
-                                           blur_rows, scratch);
+// The taps down the ring's rows (oldest first) and the single rounding of both passes.
+template <typename Kernel>
+void ColumnPass(const std::array<const uint16_t*, Kernel::kTaps.size()>& rows,
+                uint8_t* __restrict out, int width) {
+  using Sum = typename Kernel::Sum;
+  constexpr int kRadius = kRadiusOf<Kernel>;
+  constexpr int kBits = 2 * std::countr_zero(kWeightOf<Kernel>);
+  FillRow(out, width, [&rows](int x) {
+    const Sum sum = Convolve<Kernel, Sum>([&](int dy) { return rows[kRadius + dy][x]; });
+    return static_cast<Sum>(sum + (Sum{1} << (kBits - 1))) >> kBits;
+  });
+}
+
+using RowPassFunction = void (*)(uint16_t* out, const uint8_t* in, int width);
+template <typename Kernel>
+using ColumnPassFunction = void (*)(const std::array<const uint16_t*, Kernel::kTaps.size()>& rows,
+                                    uint8_t* out, int width);
+
+// Each strip keeps the row passes of the source rows around its current row in a ring, so that
+// every source row is filtered along once.
+template <typename Kernel, RowPassFunction kRowPass, ColumnPassFunction<Kernel> kColumnPass>
+void Gaussian_Rows(ConstPlane8 src, Plane8 dst, Plane<uint16_t> ring, RowRange rows) {
+  constexpr int kRadius = kRadiusOf<Kernel>;
+  for (int v = rows.first - kRadius; v < rows.first + kRadius; ++v) {
+    kRowPass(RingRow(ring, v), src.ClampedRow(v), src.width);
+  }
+  for (int y : rows) {
+    kRowPass(RingRow(ring, y + kRadius), src.ClampedRow(y + kRadius), src.width);
+    std::array<const uint16_t*, 2 * kRadius + 1> window;
+    for (int i = 0; i <= 2 * kRadius; ++i) window[i] = RingRow(ring, y - kRadius + i);
+    kColumnPass(window, dst.Row(y), src.width);
+  }
+}
+
+void Gaussian5x5_RowPass(uint16_t* out, const uint8_t* in, int width) {
+  RowPass<Kernel5, 1>(out, in, width);
+}
+
+void Gaussian7x7_RowPass(uint16_t* out, const uint8_t* in, int width) {
+  RowPass<Kernel7, 1>(out, in, width);
+}
+
+void Gaussian7x7_ColumnPass(const std::array<const uint16_t*, 7>& rows, uint8_t* out, int width) {
+  ColumnPass<Kernel7>(rows, out, width);
+}
+
+void Gaussian3x3_Rows(ConstPlane8 src, Plane8 dst, Plane<uint16_t> ring, RowRange rows) {
+  Gaussian_Rows<Kernel3, RowPass<Kernel3, 1>, ColumnPass<Kernel3>>(src, dst, ring, rows);
+}
+
+void Gaussian5x5_Rows(ConstPlane8 src, Plane8 dst, Plane<uint16_t> ring, RowRange rows) {
+  Gaussian_Rows<Kernel5, Gaussian5x5_RowPass, ColumnPass<Kernel5>>(src, dst, ring, rows);
+}
+
+void Gaussian7x7_Rows(ConstPlane8 src, Plane8 dst, Plane<uint16_t> ring, RowRange rows) {
+  Gaussian_Rows<Kernel7, Gaussian7x7_RowPass, Gaussian7x7_ColumnPass>(src, dst, ring, rows);
+}
+
+// The same for any kernel and layout.
+template <typename Kernel, int kChannels>
+void AnyGaussian_Rows(ConstPlane8 src, Plane8 dst, Plane<uint16_t> ring, RowRange rows) {
+  Gaussian_Rows<Kernel, RowPass<Kernel, kChannels>, ColumnPass<Kernel>>(src, dst, ring, rows);
+}
+
+using GaussianRows = void (*)(ConstPlane8 src, Plane8 dst, Plane<uint16_t> ring, RowRange rows);
+
+Status Gaussian(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst, int taps,
+                GaussianRows blur_rows, MemContext scratch = kProcessHeap) {
+  return ForEachStripWithScratch<uint16_t>(
+      pool, StripsFor(pool, bands, src.height), {src.width, taps},
+      [&](RowRange rows, Plane<uint16_t> ring) { blur_rows(src, dst, ring, rows); }, scratch);
 }
 
 }  // namespace
 
 Status Gaussian3x3_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  return Gaussian<Kernel3>(pool, bands, src, dst);
+  return Gaussian(pool, bands, src, dst, 3, Gaussian3x3_Rows);
 }
 
 Status Gaussian5x5_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  return Gaussian<Kernel5>(pool, bands, src, dst);
+  return Gaussian(pool, bands, src, dst, 5, Gaussian5x5_Rows);
 }
 
 Status Gaussian7x7_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  return Gaussian<Kernel7>(pool, bands, src, dst);
+  return Gaussian(pool, bands, src, dst, 7, Gaussian7x7_Rows);
 }
 
 Status Gaussian_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst, int taps,
                          MemContext scratch) {
-  if (taps == 3) return Gaussian<Kernel3>(pool, bands, src, dst, scratch);
-  if (taps == 5) return Gaussian<Kernel5>(pool, bands, src, dst, scratch);
-  if (taps == 7) return Gaussian<RepeatingKernel7>(pool, bands, src, dst, scratch);
-  if (taps == 9) return Gaussian<Kernel9>(pool, bands, src, dst, scratch);
+  if (taps == 3) return Gaussian(pool, bands, src, dst, 3, Gaussian3x3_Rows, scratch);
+  if (taps == 5) return Gaussian(pool, bands, src, dst, 5, Gaussian5x5_Rows, scratch);
+  if (taps == 7) {
+    return Gaussian(pool, bands, src, dst, 7, AnyGaussian_Rows<RepeatingKernel7, 1>, scratch);
+  }
+  if (taps == 9) return Gaussian(pool, bands, src, dst, 9, AnyGaussian_Rows<Kernel9, 1>, scratch);
   return Status::kInvalidArgument;
 }
 
 Status GaussianUV_Parallel(ParallelEngine* pool, int bands, ConstChromaPlane src, ChromaPlane dst,
                            int taps, MemContext scratch) {
-  if (taps == 3) return Gaussian<Kernel3, 2>(pool, bands, AsBytes(src), AsBytes(dst), scratch);
-  if (taps == 5) return Gaussian<Kernel5, 2>(pool, bands, AsBytes(src), AsBytes(dst), scratch);
+  if (taps == 3) {
+    return Gaussian(pool, bands, AsBytes(src), AsBytes(dst), 3, AnyGaussian_Rows<Kernel3, 2>,
+                    scratch);
+  }
+  if (taps == 5) {
+    return Gaussian(pool, bands, AsBytes(src), AsBytes(dst), 5, AnyGaussian_Rows<Kernel5, 2>,
+                    scratch);
+  }
   return Status::kInvalidArgument;
 }
 

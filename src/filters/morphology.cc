@@ -50,12 +50,6 @@ void ColumnExtremum(const std::array<const uint8_t*, kCount>& rows, uint8_t* out
   });
 }
 
-// The row of `ring` that holds the row extrema of virtual source row `v`: consecutive rows take
-// turns, so the newest replaces the oldest.
-uint8_t* RingRow(Plane8 ring, int v) {
-  return ring.Row(((v % ring.height) + ring.height) % ring.height);
-}
-
 template <typename Pick>
 void Filter3x3_Rows(ConstPlane8 src, Plane8 dst, Plane8 scratch, RowRange rows) {
   uint8_t* columns = scratch.Row(0);

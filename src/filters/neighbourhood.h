@@ -16,6 +16,13 @@ std::array<const uint8_t*, 2 * kRadius + 1> RowsAround(ConstPlane8 plane, int y)
   return rows;
 }
 
+// The row of a ring of rows that holds row `v` of a sequence: consecutive rows take turns, so that
+// each new one replaces the oldest.
+template <typename T>
+T* RingRow(Plane<T> ring, int v) {
+  return ring.Row((v % ring.height + ring.height) % ring.height);
+}
+
 // Repeats a row's end elements `margin` times beyond it. There must be room.
 template <typename T>
 void RepeatRowEnds(T* row, int width, int margin) {

@@ -36,21 +36,57 @@ TEST(Gaussian, MatchesTheTwoDimensionalKernel) {
     Filter filter;
     std::vector<int> taps;
     int divisor;
-  } cases[] = {{Gaussian3x3_Parallel, {1, 2, 1}, 16},
-               {Gaussian5x5_Parallel, {1, 4, 6, 4, 1}, 256},
-               {Gaussian7x7_Parallel, {8, 28, 56, 72, 56, 28, 8}, 65536}};
+    bool centre_beyond_ends;  // a tap beyond the end of a row takes the centre pixel
+  } cases[] = {{Gaussian3x3_Parallel, {1, 2, 1}, 16, false},
+               {Gaussian5x5_Parallel, {1, 4, 6, 4, 1}, 256, false},
+               {Gaussian7x7_Parallel, {8, 28, 56, 72, 56, 28, 8}, 65536, true},
+               {[](ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
+                  return Gaussian_Parallel(pool, bands, src, dst, 7, kProcessHeap);
+                },
+                {2, 7, 14, 18, 14, 7, 2},
+                4096,
+                false},
+               {[](ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
+                  return Gaussian_Parallel(pool, bands, src, dst, 9, kProcessHeap);
+                },
+                {4, 13, 30, 51, 60, 51, 30, 13, 4},
+                65536,
+                false}};
   for (const auto& c : cases) {
     const int radius = c.taps.size() / 2;
     ExpectFilterGives(c.filter, [&](ConstPlane8 src, int x, int y) {
       int sum = c.divisor / 2;
       ForEachOffset(radius, [&](int dx, int dy) {
-        const bool takes_centre = radius == 3 && (x + dx < 0 || x + dx >= src.width);
+        const bool takes_centre = c.centre_beyond_ends && (x + dx < 0 || x + dx >= src.width);
         sum += c.taps[radius + dx] * c.taps[radius + dy] *
                Clamped(src, takes_centre ? x : x + dx, y + dy);
       });
       return sum / c.divisor;
     });
   }
+}
+
+TEST(Gaussian, BlursEachChannelOfChromaPairsApart) {
+  ForEachCase([](Threading t, Size size) {
+    const TestPlane<ChromaPair> src = TestPlane<ChromaPair>::Noise(size, 3);
+    for (const auto& [taps, weights] :
+         {std::pair<int, std::vector<int>>{3, {1, 2, 1}}, {5, {1, 4, 6, 4, 1}}}) {
+      const TestPlane<ChromaPair> dst(size);
+      EXPECT_OK(GaussianUV_Parallel(t.pool, t.bands, src, dst, taps, kProcessHeap));
+      const int radius = taps / 2;
+      const int total = taps == 3 ? 16 : 256;
+      EXPECT_TRUE(Matches(dst, [&](int x, int y) {
+        int first = 0, second = 0;
+        ForEachOffset(radius, [&](int dx, int dy) {
+          const ChromaPair pair = Clamped<const ChromaPair>(src, x + dx, y + dy);
+          first += weights[radius + dx] * weights[radius + dy] * pair.first;
+          second += weights[radius + dx] * weights[radius + dy] * pair.second;
+        });
+        return ChromaPair{uint8_t((first + total / 2) / total),
+                          uint8_t((second + total / 2) / total)};
+      }));
+    }
+  });
 }
 
 TEST(Box, ScalesTheClampedWindowByItsTruncatedReciprocal) {

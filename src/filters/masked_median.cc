@@ -41,21 +41,21 @@ void MaskedMedianRow(ConstPlane8 src, Plane8 dst, ConstPlane8 mask, int radius, 
   }
 }
 
+// What a strip of a masked median reads and writes, and where.
+struct MaskedMedianWork {
+  ConstPlane8 src;
+  Plane8 dst;
+  ConstPlane8 mask;
+  int radius;
+  RowRange columns;  // of whole mask entries whose windows lie inside
+  int last_row;      // of those rows
+};
+
 template <int kScale, typename Mix>
-Status MaskedMedian(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst, ConstPlane8 mask,
-                    int radius, Mix mix) {
-  if (radius < 0) return Status::kInvalidArgument;
-  if (radius > src.width / 2) return Status::kOk;
-  // Only whole mask entries, and only those that the mask has: half an odd size may be rounded
-  // down.
-  const RowRange columns = {RoundUp(radius, kScale),
-                            std::min(RoundDown(src.width - radius, kScale), kScale * mask.width)};
-  const int last_row = std::min(src.height - radius, kScale * mask.height);
-  return ForEachBand(pool, std::min(bands, kMaxMaskedStrips), src.height, [&](RowRange rows) {
-    for (int y : RowRange{std::max(rows.first, radius), std::min(rows.last, last_row)}) {
-      MaskedMedianRow<kScale>(src, dst, mask, radius, columns, y, mix);
-    }
-  });
+void MaskedMedian_Rows(const MaskedMedianWork& work, RowRange rows, Mix mix) {
+  for (int y : RowRange{std::max(rows.first, work.radius), std::min(rows.last, work.last_row)}) {
+    MaskedMedianRow<kScale>(work.src, work.dst, work.mask, work.radius, work.columns, y, mix);
+  }
 }
 
 constexpr auto kReplace = [](uint8_t, uint8_t median, uint8_t) { return median; };
@@ -63,17 +63,51 @@ constexpr auto kBlend = [](uint8_t old, uint8_t median, uint8_t weight) {
   return BlendBytes(old, median, weight);
 };
 
+void MaskedMedianFullRes_Rows(const MaskedMedianWork& work, RowRange rows) {
+  MaskedMedian_Rows<1>(work, rows, kReplace);
+}
+
+// Blended by the mask on a pool, and without one replaced.
+void MaskedMedianHalfRes_Rows(const MaskedMedianWork& work, RowRange rows, bool blend) {
+  if (blend) {
+    MaskedMedian_Rows<2>(work, rows, kBlend);
+  } else {
+    MaskedMedian_Rows<2>(work, rows, kReplace);
+  }
+}
+
+template <int kScale, typename Rows>
+Status MaskedMedian(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst, ConstPlane8 mask,
+                    int radius, Rows filter_rows) {
+  if (radius < 0) return Status::kInvalidArgument;
+  if (radius > src.width / 2) return Status::kOk;
+  // Only whole mask entries, and only those that the mask has: half an odd size may be rounded
+  // down.
+  const MaskedMedianWork work = {
+      .src = src,
+      .dst = dst,
+      .mask = mask,
+      .radius = radius,
+      .columns = {RoundUp(radius, kScale),
+                  std::min(RoundDown(src.width - radius, kScale), kScale * mask.width)},
+      .last_row = std::min(src.height - radius, kScale * mask.height)};
+  return ForEachBand(pool, std::min(bands, kMaxMaskedStrips), src.height,
+                     [&](RowRange rows) { filter_rows(work, rows); });
+}
+
 }  // namespace
 
 Status MaskedMedianFullRes_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst,
                                     ConstPlane8 mask, int radius) {
-  return MaskedMedian<1>(pool, bands, src, dst, mask, radius, kReplace);
+  return MaskedMedian<1>(pool, bands, src, dst, mask, radius, MaskedMedianFullRes_Rows);
 }
 
 Status MaskedMedianHalfRes_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst,
                                     ConstPlane8 mask, int radius) {
-  return pool ? MaskedMedian<2>(pool, bands, src, dst, mask, radius, kBlend)
-              : MaskedMedian<2>(pool, bands, src, dst, mask, radius, kReplace);
+  return MaskedMedian<2>(pool, bands, src, dst, mask, radius,
+                         [blend = pool != nullptr](const MaskedMedianWork& work, RowRange rows) {
+                           MaskedMedianHalfRes_Rows(work, rows, blend);
+                         });
 }
 
 }  // namespace lumiset

@@ -29,7 +29,7 @@ Sorted3 Sort(uint8_t a, uint8_t b, uint8_t c) {
 
 // The planes are of bytes, kChannels to a pixel.
 template <int kChannels>
-void Median3x3_Rows(ConstPlane8 src, Plane8 dst, RowRange rows) {
+void MedianOfNine_Rows(ConstPlane8 src, Plane8 dst, RowRange rows) {
   for (int y : rows) {
     const auto median = [in = RowsAround<1>(src, y)](int left, int x, int right) {
       const Sorted3 a = Sort(in[0][left], in[0][x], in[0][right]);
@@ -40,6 +40,14 @@ void Median3x3_Rows(ConstPlane8 src, Plane8 dst, RowRange rows) {
     };
     FillRowFromNeighbours<Border::kRepeat, kChannels>(dst.Row(y), src.width, median);
   }
+}
+
+void Median3x3_Rows(ConstPlane8 src, Plane8 dst, RowRange rows) {
+  MedianOfNine_Rows<1>(src, dst, rows);
+}
+
+void Median3x3ColSort_Rows(Plane<const Pixel3> src, Plane<Pixel3> dst, RowRange rows) {
+  MedianOfNine_Rows<3>(AsBytes(src), AsBytes(dst), rows);
 }
 
 void MedianCross5_Rows(ConstPlane8 src, Plane8 dst, RowRange rows) {
@@ -101,12 +109,12 @@ Status Median_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 
 Status Median3x3_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
   if (src.Empty()) return Status::kInvalidArgument;
   return ForEachStrip(pool, std::min(bands, kMaxStrips3x3), src.size(),
-                      [&](RowRange rows) { Median3x3_Rows<1>(src, dst, rows); });
+                      [&](RowRange rows) { Median3x3_Rows(src, dst, rows); });
 }
 
 Status Median3x3ColSort_Parallel(ParallelEngine* pool, Plane<const Pixel3> src, Plane<Pixel3> dst) {
   return ForEachStrip(pool, kMaxStrips3x3, src.size(),
-                      [&](RowRange rows) { Median3x3_Rows<3>(AsBytes(src), AsBytes(dst), rows); });
+                      [&](RowRange rows) { Median3x3ColSort_Rows(src, dst, rows); });
 }
 
 Status MedianCross5_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {

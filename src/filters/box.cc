@@ -39,39 +39,42 @@ void ColumnSums_Update(Sum* __restrict sums, Plane<const T> src, int y, int radi
   for (int x = 0; x < src.width; ++x) sums[x] += Sum(entering[x]) - Sum(leaving[x]);
 }
 
-// Calls `finish_row(y, columns, spare)` for every row. The window of pixel x covers columns[x] to
-// columns[x + 2 * radius]; `spare` has room for one element more than `columns`.
+// Calls `finish_row(y, columns, spare)` for every row of `rows`. The window of pixel x covers
+// columns[x] to columns[x + 2 * radius]; `spare` has room for one element more than `columns`.
 template <typename Sum, typename T, typename FinishRow>
-Status ForEachRowOfColumnSums(ParallelEngine* pool, const Bands& strips, Plane<const T> src,
-                              int radius, MemContext context, const FinishRow& finish_row) {
+void ColumnSums_Rows(Plane<const T> src, int radius, Plane<Sum> scratch, RowRange rows,
+                     const FinishRow& finish_row) {
+  Sum* sums = scratch.Row(0) + radius;
+  ColumnSums_Init(sums, src, rows.first, radius);
+  for (int y : rows) {
+    if (y > rows.first) ColumnSums_Update(sums, src, y, radius);
+    RepeatRowEnds(sums, src.width, radius);
+    finish_row(y, scratch.Row(0), scratch.Row(1));
+  }
+}
+
+// Calls `strip(rows, scratch)` with scratch enough for ColumnSums_Rows.
+template <typename Sum, typename T, typename Strip>
+Status ForEachStripOfColumnSums(ParallelEngine* pool, const Bands& strips, Plane<const T> src,
+                                int radius, MemContext context, const Strip& strip) {
   if (radius < 0 || radius > kMaxBoxRadius) return Status::kInvalidArgument;
   if (src.Empty()) return Status::kOk;
-  const auto sum_rows = [&](RowRange rows, Plane<Sum> scratch) {
-    Sum* sums = scratch.Row(0) + radius;
-    ColumnSums_Init(sums, src, rows.first, radius);
-    for (int y : rows) {
-      if (y > rows.first) ColumnSums_Update(sums, src, y, radius);
-      RepeatRowEnds(sums, src.width, radius);
-      finish_row(y, scratch.Row(0), scratch.Row(1));
-    }
-  };
-  return ForEachStripWithScratch<Sum>(pool, strips, {src.width + 2 * radius + 1, 2}, sum_rows,
+  return ForEachStripWithScratch<Sum>(pool, strips, {src.width + 2 * radius + 1, 2}, strip,
                                       context);
 }
 
-// dst = mean(sum of the window), at any radius. Unsigned totals may wrap: only differences count.
-template <typename Sum, typename T, typename Out, typename Mean>
-Status MapWindowSums(ParallelEngine* pool, const Bands& strips, Plane<const T> src, Plane<Out> dst,
-                     int radius, MemContext context, Mean mean) {
-  const auto finish_row = [&](int y, const Sum* columns, Sum* totals) {
+// A `finish_row` that sets dst = mean(sum of the window), at any radius. Unsigned totals may wrap:
+// only differences count.
+template <typename Sum, typename Out, typename Mean>
+auto WindowMeans(Plane<Out> dst, int radius, Mean mean) {
+  return [=](int y, const Sum* columns, Sum* totals) {
     const int side = 2 * radius + 1;
-    const int count = src.width + 2 * radius;
+    const int count = dst.width + 2 * radius;
     Sum total = totals[0] = 0;
 #pragma GCC unroll 4
     for (int x = 0; x < count; ++x) totals[x + 1] = total += columns[x];
-    FillRow(dst.Row(y), src.width, [=](int x) { return mean(totals[x + side] - totals[x]); });
+    FillRow(dst.Row(y), dst.width, [=](int x) { return mean(totals[x + side] - totals[x]); });
   };
-  return ForEachRowOfColumnSums<Sum>(pool, strips, src, radius, context, finish_row);
 }
 
 template <int kRadius>
@@ -87,29 +90,41 @@ constexpr std::array<void (*)(const uint16_t*, uint8_t*, int), kMaxNarrowRadius 
     NarrowBoxRow<0>, NarrowBoxRow<1>, NarrowBoxRow<2>, NarrowBoxRow<3>,
     NarrowBoxRow<4>, NarrowBoxRow<5>, NarrowBoxRow<6>, NarrowBoxRow<7>};
 
+// Small windows add their columns in 16 bits, which the scratch has twice the room for.
+void BoxFilter_Rows(ConstPlane8 src, Plane8 dst, int radius, Plane<uint32_t> scratch,
+                    RowRange rows) {
+  if (radius <= kMaxNarrowRadius) {
+    ColumnSums_Rows(src, radius, PlaneCast<uint16_t>(scratch), rows,
+                    [&](int y, const uint16_t* columns, uint16_t*) {
+                      kNarrowRows[radius](columns, dst.Row(y), src.width);
+                    });
+    return;
+  }
+  const uint32_t reciprocal = ReciprocalOfArea(radius);
+  ColumnSums_Rows(src, radius, scratch, rows, WindowMeans<uint32_t>(dst, radius, [=](uint32_t sum) {
+                    return RoundedMean(sum, reciprocal);
+                  }));
+}
+
 // Doubles hold sums of integers exactly, and those of floats with no drift to speak of.
 template <typename T>
 Status BoxMean(ParallelEngine* pool, int bands, Plane<const T> src, Plane<float> dst, int radius) {
   const float reciprocal = 1.0f / static_cast<float>(WindowArea(radius));
-  return MapWindowSums<double>(pool, StripsFor(pool, bands, src.height), src, dst, radius,
-                               kProcessHeap,
-                               [=](double sum) { return static_cast<float>(sum) * reciprocal; });
+  const auto mean = WindowMeans<double>(
+      dst, radius, [=](double sum) { return static_cast<float>(sum) * reciprocal; });
+  return ForEachStripOfColumnSums<double>(pool, StripsFor(pool, bands, src.height), src, radius,
+                                          kProcessHeap, [&](RowRange rows, Plane<double> scratch) {
+                                            ColumnSums_Rows(src, radius, scratch, rows, mean);
+                                          });
 }
 
 }  // namespace
 
 Status BoxFilter_Parallel(ParallelEngine* pool, ConstPlane8 src, Plane8 dst, int radius,
                           MemContext scratch) {
-  const Bands strips = BandsFor(pool, kBoxStrips, src.height);
-  if (radius <= kMaxNarrowRadius) {
-    return ForEachRowOfColumnSums<uint16_t>(pool, strips, src, radius, scratch,
-                                            [&](int y, const uint16_t* columns, uint16_t*) {
-                                              kNarrowRows[radius](columns, dst.Row(y), src.width);
-                                            });
-  }
-  const uint32_t reciprocal = ReciprocalOfArea(radius);
-  return MapWindowSums<uint32_t>(pool, strips, src, dst, radius, scratch,
-                                 [=](uint32_t sum) { return RoundedMean(sum, reciprocal); });
+  return ForEachStripOfColumnSums<uint32_t>(
+      pool, BandsFor(pool, kBoxStrips, src.height), src, radius, scratch,
+      [&](RowRange rows, Plane<uint32_t> sums) { BoxFilter_Rows(src, dst, radius, sums, rows); });
 }
 
 Status BoxMeanU8_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane<float> dst,

@@ -36,39 +36,47 @@ int MagnitudeThreshold(double threshold, GradientNorm norm) {
   return Saturate<int>(threshold + 0.5);
 }
 
-// The magnitudes have a 0 before and after them.
+// The derivatives of a pixel and its magnitude, which has a 0 before and after it.
 struct GradientRow {
-  int32_t* dx;
-  int32_t* dy;
+  const int16_t* dx;
+  const int16_t* dy;
   int32_t* magnitude;
 };
 
-constexpr int kScratchRows = 3 * 3;
+// The magnitudes of three neighbouring rows, each with its place in the scratch plane.
+constexpr int kScratchRows = 3;
 
-// Three neighbouring rows have three different places in the scratch plane.
-GradientRow GradientRowAt(Plane<int32_t> scratch, int y) {
-  const int first = 3 * ((y + 3) % 3);
-  return {scratch.Row(first), scratch.Row(first + 1), scratch.Row(first + 2) + 1};
+int32_t* MagnitudeRow(Plane<int32_t> scratch, int y) { return RingRow(scratch, y) + 1; }
+
+void SobelDx_Rows(ConstPlane8 src, Plane<int16_t> dx, RowRange rows) {
+  for (int y : rows) {
+    const uint8_t* above = src.Row(MirrorIndex(y - 1, src.height));
+    const uint8_t* row = src.Row(y);
+    const uint8_t* below = src.Row(MirrorIndex(y + 1, src.height));
+    FillRowFromNeighbours<Border::kMirror>(dx.Row(y), src.width, [=](int left, int, int right) {
+      const auto smoothed = [&](int x) { return above[x] + 2 * row[x] + below[x]; };
+      return static_cast<int16_t>(smoothed(right) - smoothed(left));
+    });
+  }
 }
 
-void ComputeGradients(ConstPlane8 src, int y, GradientNorm norm, GradientRow out) {
-  const uint8_t* above = src.Row(MirrorIndex(y - 1, src.height));
-  const uint8_t* row = src.Row(y);
-  const uint8_t* below = src.Row(MirrorIndex(y + 1, src.height));
-  FillRowFromNeighbours<Border::kMirror>(out.dx, src.width, [=](int left, int, int right) {
-    const auto smoothed = [&](int x) { return above[x] + 2 * row[x] + below[x]; };
-    return static_cast<int16_t>(smoothed(right) - smoothed(left));
-  });
-  FillRowFromNeighbours<Border::kMirror>(out.dy, src.width, [=](int left, int x, int right) {
-    const auto smoothed = [&](const uint8_t* in) { return in[left] + 2 * in[x] + in[right]; };
-    return static_cast<int16_t>(smoothed(below) - smoothed(above));
-  });
+void SobelDy_Rows(ConstPlane8 src, Plane<int16_t> dy, RowRange rows) {
+  for (int y : rows) {
+    const uint8_t* above = src.Row(MirrorIndex(y - 1, src.height));
+    const uint8_t* below = src.Row(MirrorIndex(y + 1, src.height));
+    FillRowFromNeighbours<Border::kMirror>(dy.Row(y), src.width, [=](int left, int x, int right) {
+      const auto smoothed = [&](const uint8_t* in) { return in[left] + 2 * in[x] + in[right]; };
+      return static_cast<int16_t>(smoothed(below) - smoothed(above));
+    });
+  }
+}
+
+void ComputeMagnitudes(const int16_t* dx, const int16_t* dy, GradientNorm norm, int32_t* out,
+                       int width) {
   if (norm == GradientNorm::kL1) {
-    FillRow(out.magnitude, src.width,
-            [=](int x) { return std::abs(out.dx[x]) + std::abs(out.dy[x]); });
+    FillRow(out, width, [=](int x) { return std::abs(dx[x]) + std::abs(dy[x]); });
   } else {
-    FillRow(out.magnitude, src.width,
-            [=](int x) { return out.dx[x] * out.dx[x] + out.dy[x] * out.dy[x]; });
+    FillRow(out, width, [=](int x) { return dx[x] * dx[x] + dy[x] * dy[x]; });
   }
 }
 
@@ -112,20 +120,25 @@ Status TraceEdges(Plane8 ridges, ConstPlane8 strong) {
   return Status::kOk;
 }
 
-// Magnitudes beyond the strip count as 0.
-Status CannyEdges_Rows(ConstPlane8 src, Plane8 dst, Plane8 strong, Thresholds thresholds,
-                       Plane<int32_t> scratch, RowRange rows) {
+// The two derivative planes are shared by all strips; magnitudes beyond the strip count as 0.
+Status CannyEdges_Rows(ConstPlane8 src, Plane8 dst, Plane8 strong, Plane<int16_t> dx,
+                       Plane<int16_t> dy, Thresholds thresholds, Plane<int32_t> scratch,
+                       RowRange rows) {
+  SobelDx_Rows(src, dx, rows);
+  SobelDy_Rows(src, dy, rows);
   FillPlane(scratch, 0);
-  ComputeGradients(src, rows.first, thresholds.norm, GradientRowAt(scratch, rows.first));
+  const auto magnitudes_of = [&](int y) {
+    ComputeMagnitudes(dx.Row(y), dy.Row(y), thresholds.norm, MagnitudeRow(scratch, y), src.width);
+  };
+  magnitudes_of(rows.first);
   for (int y : rows) {
-    const GradientRow below = GradientRowAt(scratch, y + 1);
     if (y + 1 < rows.last) {
-      ComputeGradients(src, y + 1, thresholds.norm, below);
+      magnitudes_of(y + 1);
     } else {
-      std::fill_n(below.magnitude, src.width, 0);
+      std::fill_n(MagnitudeRow(scratch, y + 1), src.width, 0);
     }
-    FindRidges(GradientRowAt(scratch, y - 1).magnitude, GradientRowAt(scratch, y), below.magnitude,
-               thresholds, dst.Row(y), strong.Row(y), src.width);
+    FindRidges(MagnitudeRow(scratch, y - 1), {dx.Row(y), dy.Row(y), MagnitudeRow(scratch, y)},
+               MagnitudeRow(scratch, y + 1), thresholds, dst.Row(y), strong.Row(y), src.width);
   }
   return TraceEdges(dst.CropRows(rows), strong.CropRows(rows));
 }
@@ -138,9 +151,13 @@ Status CannyEdges_Parallel(MemContext context, ParallelEngine* pool, int bands, 
   const Thresholds thresholds = {norm, MagnitudeThreshold(low, norm),
                                  MagnitudeThreshold(high, norm)};
   PlaneBuffer<uint8_t> strong;
+  PlaneBuffer<int16_t> dx;
+  PlaneBuffer<int16_t> dy;
   RETURN_IF_ERROR(strong.Allocate(context, src.size()));
+  RETURN_IF_ERROR(dx.Allocate(context, src.size()));
+  RETURN_IF_ERROR(dy.Allocate(context, src.size()));
   const auto trace_rows = [&](RowRange rows, Plane<int32_t> scratch) {
-    return CannyEdges_Rows(src, dst, strong, thresholds, scratch, rows);
+    return CannyEdges_Rows(src, dst, strong, dx, dy, thresholds, scratch, rows);
   };
   const Bands strips = StripsFor(pool, std::min(bands, kMaxCannyStrips), src.height);
   return ForEachStripWithScratch<int32_t>(pool, strips, {src.width + 2, kScratchRows}, trace_rows);

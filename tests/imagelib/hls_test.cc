@@ -45,6 +45,29 @@ TEST(Hls, StaysCloseToOpenCv) {
   }
 }
 
+TEST(Hls, GroupsOfEightGiveWhatEachPixelGives) {
+  for (const int width : {3, 4, 7, 8, 9, 13, 17, 24, 101}) {
+    const Picture bgr = Picture::Noise({width, 4}, width);
+    const Picture hsl(bgr.size());
+    ASSERT_OK(Bgr24ToHls(bgr, hsl));
+    EXPECT_TRUE(hsl.PaddingIntact());
+    EXPECT_TRUE(SamePlanes(hsl, Picture::Of(bgr.size(),
+                                            [&](int x, int y) {
+                                              const Pixel3 pixel = bgr.At(x, y);
+                                              return Hls_Pixel(pixel.channel[0], pixel.channel[1],
+                                                               pixel.channel[2]);
+                                            })))
+        << "width " << width;
+  }
+  // Every grey and primary, and the reds that lean to blue, in one group.
+  const uint8_t blue[kHlsGroup] = {0, 0, 255, 50, 255, 128, 40, 0};
+  const uint8_t green[kHlsGroup] = {0, 255, 0, 50, 255, 0, 90, 0};
+  const uint8_t red[kHlsGroup] = {255, 0, 0, 50, 255, 255, 120, 0};
+  Pixel3 group[kHlsGroup];
+  Hls_Planes8(group, blue, green, red);
+  for (int i = 0; i < kHlsGroup; ++i) EXPECT_EQ(group[i], Hls_Pixel(blue[i], green[i], red[i]));
+}
+
 TEST(Hls, OtherFormatsGoThroughBgr) {
   const Size size = {13, 5};
   const Picture actual(size);

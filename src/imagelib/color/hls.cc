@@ -27,19 +27,55 @@ int Quotient(int dividend, int divisor) {
   return ((dividend + divisor / 2) * kReciprocals[divisor]) >> kReciprocalBits;
 }
 
-// `bgr_at(x, y)` gives the source's pixels.
-template <typename BgrAt>
-Status ConvertToHls(bool has_source, Plane<Pixel3> dst, BgrAt bgr_at) {
+// The rule for one pixel, without branches, so that a loop over pixels vectorises.
+inline Pixel3 HlsOf(int blue, int green, int red) {
+  const int greatest = std::max({blue, green, red});
+  const int least = std::min({blue, green, red});
+  const int lightness = RoundShift(greatest + least, 1);
+  const int chroma = greatest - least;
+
+  const bool blue_leads = blue > std::max(green, red);
+  const bool red_leads = red > green;
+  const int primary = blue_leads ? kBlueHue : red_leads ? kRedHue : kGreenHue;
+  const int lean = blue_leads ? green - red : red_leads ? blue - green : red - blue;
+  const int hue = std::clamp(primary - Quotient(kSixthOfTurn * lean, chroma), 0, 255);
+  const int full_chroma = lightness < 128 ? greatest + least : 510 - (greatest + least);
+  const int saturation = std::clamp(Quotient(255 * chroma, full_chroma), 0, 255);
+  return chroma == 0 ? Pixel3{{kBlueHue, 0, static_cast<uint8_t>(lightness)}}
+                     : Pixel3{{static_cast<uint8_t>(hue), static_cast<uint8_t>(saturation),
+                               static_cast<uint8_t>(lightness)}};
+}
+
+// `bgr_at(x, y)` gives the source's pixels, `convert_group(x, y, out)` converts kHlsGroup of them.
+template <typename BgrAt, typename ConvertGroup>
+Status ConvertToHls(bool has_source, Plane<Pixel3> dst, BgrAt bgr_at, ConvertGroup convert_group) {
   if (!has_source || !dst.data) return Status::kNullArgument;
   if (dst.width < kLeastSide || dst.height < kLeastSide) return Status::kUnsupportedImage;
   for (int y : dst.Rows()) {
     Pixel3* out = dst.Row(y);
-    for (int x = 0; x < dst.width; ++x) {
+    int x = 0;
+    for (; x + kHlsGroup <= dst.width; x += kHlsGroup) convert_group(x, y, out + x);
+    for (; x < dst.width; ++x) {
       const Pixel3 bgr = bgr_at(x, y);
       out[x] = Hls_Pixel(bgr.channel[0], bgr.channel[1], bgr.channel[2]);
     }
   }
   return Status::kOk;
+}
+
+// Converts a group by gathering its channels.
+template <typename BgrAt>
+Status ConvertToHls(bool has_source, Plane<Pixel3> dst, BgrAt bgr_at) {
+  return ConvertToHls(has_source, dst, bgr_at, [&](int x, int y, Pixel3* out) {
+    std::array<uint8_t, kHlsGroup> blue, green, red;
+    for (int i = 0; i < kHlsGroup; ++i) {
+      const Pixel3 bgr = bgr_at(x + i, y);
+      blue[i] = bgr.channel[0];
+      green[i] = bgr.channel[1];
+      red[i] = bgr.channel[2];
+    }
+    Hls_Planes8(out, blue.data(), green.data(), red.data());
+  });
 }
 
 template <bool kRedOnTop>
@@ -55,25 +91,26 @@ Status Convert565ToHls(Plane<const uint16_t> src, Plane<Pixel3> dst) {
 
 }  // namespace
 
-Pixel3 Hls_Pixel(uint8_t blue, uint8_t green, uint8_t red) {
-  const int greatest = std::max({blue, green, red});
-  const int least = std::min({blue, green, red});
-  const uint8_t lightness = RoundShift(greatest + least, 1);
-  const int chroma = greatest - least;
-  if (chroma == 0) return {{kBlueHue, 0, lightness}};
+Pixel3 Hls_Pixel(uint8_t blue, uint8_t green, uint8_t red) { return HlsOf(blue, green, red); }
 
-  const auto hue_near = [chroma](int primary, int lean) {
-    return ClampToByte(primary - Quotient(kSixthOfTurn * lean, chroma));
-  };
-  const uint8_t hue = blue > std::max(green, red) ? hue_near(kBlueHue, green - red)
-                      : red > green               ? hue_near(kRedHue, blue - green)
-                                                  : hue_near(kGreenHue, red - blue);
-  const int full_chroma = lightness < 128 ? greatest + least : 510 - (greatest + least);
-  return {{hue, ClampToByte(Quotient(255 * chroma, full_chroma)), lightness}};
+void Hls_Planes8(Pixel3* out, const uint8_t* blue, const uint8_t* green, const uint8_t* red) {
+  for (int i = 0; i < kHlsGroup; ++i) out[i] = HlsOf(blue[i], green[i], red[i]);
+}
+
+void Hls_Bgr24x8(const Pixel3* src, Pixel3* out) {
+  std::array<uint8_t, kHlsGroup> blue, green, red;
+  for (int i = 0; i < kHlsGroup; ++i) {
+    blue[i] = src[i].channel[0];
+    green[i] = src[i].channel[1];
+    red[i] = src[i].channel[2];
+  }
+  Hls_Planes8(out, blue.data(), green.data(), red.data());
 }
 
 Status Bgr24ToHls(Plane<const Pixel3> src, Plane<Pixel3> dst) {
-  return ConvertToHls(src.data != nullptr, dst, [=](int x, int y) { return src.At(x, y); });
+  return ConvertToHls(
+      src.data != nullptr, dst, [=](int x, int y) { return src.At(x, y); },
+      [=](int x, int y, Pixel3* out) { Hls_Bgr24x8(src.Row(y) + x, out); });
 }
 
 Status Rgb565ToHls(Plane<const uint16_t> src, Plane<Pixel3> dst) {

@@ -13,6 +13,11 @@ namespace lumiset {
 
 Pixel3 Hls_Pixel(uint8_t blue, uint8_t green, uint8_t red);
 
+// The same for kHlsGroup pixels at once: interleaved, or with the channels apart.
+inline constexpr int kHlsGroup = 8;
+void Hls_Bgr24x8(const Pixel3* src, Pixel3* out);
+void Hls_Planes8(Pixel3* out, const uint8_t* blue, const uint8_t* green, const uint8_t* red);
+
 Status Bgr24ToHls(Plane<const Pixel3> src, Plane<Pixel3> dst);
 
 // The first-named colour is in the top five bits. Fields are widened with zeros.

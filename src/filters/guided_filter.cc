@@ -28,15 +28,20 @@ constexpr int GuidedFilter_PairIndex(int i, int j) {
   return kIndex[i][j];
 }
 
-// All that depends on the guide alone. The fit works on planes of `work_size`.
+using Views = std::array<ConstPlane8, kMaxChannels>;
+
+// All that depends on the guide alone. The fit works on planes of `work_size`: the guide's own, or
+// (when it is subsampled) reduced ones.
 struct PreparedGuide {
   Size size;
   Size work_size;
   int work_radius = 0;
   int channels = 0;
   int input_channels = 0;
+  bool subsampled = false;
   BytePlanes planes;
   BytePlanes reduced;
+  Views work;  // the planes that the fit works on
   FloatPlanes means;
   PairPlanes inverse;  // of the regularised covariance matrix
 };
@@ -63,44 +68,67 @@ Status ForEachPixel(ParallelEngine* pool, Update update, Plane<First> first, Pla
   });
 }
 
-Status GuidedFilter_SplitImage(ParallelEngine* pool, const ImageDescriptor& image,
-                               BytePlanes& planes) {
-  const int channels = ChannelsOf(image);
-  for (int c = 0; c < channels; ++c)
-    RETURN_IF_ERROR(planes[c].Allocate(kProcessHeap, SizeOf(image)));
-  if (channels == 1) {
-    CopyPlane(LumaOf(image), planes[0]);
-    return Status::kOk;
-  }
+Status PlaneCopy_Parallel(ParallelEngine* pool, ConstPlane8 src, Plane8 dst) {
+  return ForEachStrip(pool, kBands, dst.size(),
+                      [&](RowRange rows) { CopyPlane(src.CropRows(rows), dst.CropRows(rows)); });
+}
+
+Status Bgr24Split_Parallel(ParallelEngine* pool, Plane<const Pixel3> src, Plane8 blue, Plane8 green,
+                           Plane8 red) {
   const auto split = [](const Pixel3& pixel, uint8_t& b, uint8_t& g, uint8_t& r) {
     b = pixel.channel[0];
     g = pixel.channel[1];
     r = pixel.channel[2];
   };
-  return ForEachPixel(pool, split, PlaneCast<Pixel3>(PlaneBytes(image, 0)), planes[0], planes[1],
-                      planes[2]);
+  return ForEachPixel(pool, split, src, blue, green, red);
+}
+
+// Rounded half up and clamped.
+uint8_t ByteOf(float value) { return ClampToByte(value + 0.5f); }
+
+Status FloatToU8_Parallel(ParallelEngine* pool, Plane<const float> src, Plane8 dst) {
+  return ForEachPixel(
+      pool, [](uint8_t& out, float value) { out = ByteOf(value); }, dst, src);
+}
+
+Status Float3ToBgr24_Parallel(ParallelEngine* pool, Plane<const float> blue,
+                              Plane<const float> green, Plane<const float> red, Plane<Pixel3> dst) {
+  const auto merge = [](Pixel3& pixel, float b, float g, float r) {
+    pixel = {{ByteOf(b), ByteOf(g), ByteOf(r)}};
+  };
+  return ForEachPixel(pool, merge, dst, blue, green, red);
+}
+
+// The image's channels into packed planes of their own.
+Status GuidedFilter_SplitImage(ParallelEngine* pool, const ImageDescriptor& image,
+                               BytePlanes& planes) {
+  const int channels = ChannelsOf(image);
+  for (int c = 0; c < channels; ++c) {
+    RETURN_IF_ERROR(planes[c].Allocate(kProcessHeap, SizeOf(image)));
+  }
+  if (channels == 1) return PlaneCopy_Parallel(pool, LumaOf(image), planes[0]);
+  return Bgr24Split_Parallel(pool, PlaneCast<Pixel3>(PlaneBytes(image, 0)), planes[0], planes[1],
+                             planes[2]);
 }
 
 Status GuidedFilter_MergeImage(ParallelEngine* pool, const FloatPlanes& planes,
                                const ImageDescriptor& image) {
-  const auto round = [](uint8_t& out, float value) { out = ClampToByte(value + 0.5f); };
-  if (ChannelsOf(image) == 1) return ForEachPixel(pool, round, LumaOf(image), planes[0]);
-  const auto merge = [round](Pixel3& pixel, float b, float g, float r) {
-    round(pixel.channel[0], b);
-    round(pixel.channel[1], g);
-    round(pixel.channel[2], r);
-  };
-  return ForEachPixel(pool, merge, PlaneCast<Pixel3>(PlaneBytes(image, 0)), planes[0], planes[1],
-                      planes[2]);
+  if (ChannelsOf(image) == 1) return FloatToU8_Parallel(pool, planes[0], LumaOf(image));
+  return Float3ToBgr24_Parallel(pool, planes[0], planes[1], planes[2],
+                                PlaneCast<Pixel3>(PlaneBytes(image, 0)));
 }
 
-// Brings a channel to the size of the fit and takes its window means.
-Status ReduceAndAverage(ParallelEngine* pool, const PreparedGuide& guide, ConstPlane8 channel,
-                        PlaneBuffer<uint8_t>& reduced, PlaneBuffer<float>& mean) {
-  RETURN_IF_ERROR(reduced.Allocate(kProcessHeap, guide.work_size));
-  RETURN_IF_ERROR(mean.Allocate(kProcessHeap, guide.work_size));
-  RETURN_IF_ERROR(ResizeBilinear_Parallel(pool, kBands, channel, reduced));
-  return BoxMeanU8_Parallel(pool, kBands, reduced, mean, guide.work_radius);
+// The subsampled mode's reduction of full-size planes, with the 7-bit weights of the bilinear
+// resize; the table serves every plane of one Prepare or Apply.
+Status ResizeTableQ7_Build(const PreparedGuide& guide, ResizeTable& table) {
+  return ResizeTable_Build(kProcessHeap, guide.size, guide.work_size, table);
+}
+
+Status ResizeQ7_Parallel(ParallelEngine* pool, const ResizeTable& table, ConstPlane8 src,
+                         PlaneBuffer<uint8_t>& reduced) {
+  const Size size = {static_cast<int>(table.columns.size()), static_cast<int>(table.rows.size())};
+  RETURN_IF_ERROR(reduced.Allocate(kProcessHeap, size));
+  return ResizeBilinear_Parallel(pool, kBands, src, reduced, table);
 }
 
 Status ProductU8_Parallel(ParallelEngine* pool, ConstPlane8 a, ConstPlane8 b, Plane<uint16_t> out) {
@@ -108,17 +136,28 @@ Status ProductU8_Parallel(ParallelEngine* pool, ConstPlane8 a, ConstPlane8 b, Pl
   return ForEachPixel(pool, multiply, out, a, b);
 }
 
-// The covariance in each window of a reduced channel with channel `c` of the guide, plus `eps`.
-Status Covariance_Parallel(ParallelEngine* pool, const PreparedGuide& guide, int c,
-                           ConstPlane8 channel, Plane<const float> mean, float eps,
-                           PlaneBuffer<float>& out) {
+// The window means of a . b.
+Status MeanOfProduct(ParallelEngine* pool, const PreparedGuide& guide, ConstPlane8 a, ConstPlane8 b,
+                     PlaneBuffer<float>& out) {
   PlaneBuffer<uint16_t> products;
   RETURN_IF_ERROR(products.Allocate(kProcessHeap, guide.work_size));
   RETURN_IF_ERROR(out.Allocate(kProcessHeap, guide.work_size));
-  RETURN_IF_ERROR(ProductU8_Parallel(pool, channel, guide.reduced[c], products));
-  RETURN_IF_ERROR(BoxMeanU16_Parallel(pool, kBands, products, out, guide.work_radius));
-  const auto centre = [eps](float& value, float p, float q) { value = (value - p * q) + eps; };
-  return ForEachPixel(pool, centre, out, mean, guide.means[c]);
+  RETURN_IF_ERROR(ProductU8_Parallel(pool, a, b, products));
+  return BoxMeanU16_Parallel(pool, kBands, products, out, guide.work_radius);
+}
+
+// mean(x . y) becomes the covariance of x and y.
+Status Covariance_Parallel(ParallelEngine* pool, Plane<float> mean_xy, Plane<const float> mean_x,
+                           Plane<const float> mean_y) {
+  const auto centre = [](float& value, float p, float q) { value = value - p * q; };
+  return ForEachPixel(pool, centre, mean_xy, mean_x, mean_y);
+}
+
+// mean(x . x) becomes the variance of x, plus `eps`.
+Status VarianceEps_Parallel(ParallelEngine* pool, Plane<float> mean_xx, Plane<const float> mean_x,
+                            float eps) {
+  const auto centre = [eps](float& value, float p) { value = (value - p * p) + eps; };
+  return ForEachPixel(pool, centre, mean_xx, mean_x);
 }
 
 Status Inverse1x1_Parallel(ParallelEngine* pool, const PairPlanes& m) {
@@ -142,16 +181,17 @@ Status GuidedFilter_InvertCovariance(ParallelEngine* pool, int channels, const P
   return channels == 1 ? Inverse1x1_Parallel(pool, m) : Inverse3x3_Parallel(pool, m);
 }
 
-Status ComputeGuideStatistics(ParallelEngine* pool, const ImageDescriptor& image, float eps,
-                              PreparedGuide& guide) {
-  RETURN_IF_ERROR(GuidedFilter_SplitImage(pool, image, guide.planes));
+// The means of the working planes, and the inverses of their regularised covariances.
+Status ComputeGuideStatistics(ParallelEngine* pool, float eps, PreparedGuide& guide) {
   for (int i = 0; i < guide.channels; ++i) {
+    RETURN_IF_ERROR(guide.means[i].Allocate(kProcessHeap, guide.work_size));
     RETURN_IF_ERROR(
-        ReduceAndAverage(pool, guide, guide.planes[i], guide.reduced[i], guide.means[i]));
+        BoxMeanU8_Parallel(pool, kBands, guide.work[i], guide.means[i], guide.work_radius));
     for (int j = 0; j <= i; ++j) {
-      RETURN_IF_ERROR(Covariance_Parallel(pool, guide, j, guide.reduced[i], guide.means[i],
-                                          i == j ? eps : 0,
-                                          guide.inverse[GuidedFilter_PairIndex(i, j)]));
+      PlaneBuffer<float>& sigma = guide.inverse[GuidedFilter_PairIndex(i, j)];
+      RETURN_IF_ERROR(MeanOfProduct(pool, guide, guide.work[i], guide.work[j], sigma));
+      RETURN_IF_ERROR(i == j ? VarianceEps_Parallel(pool, sigma, guide.means[i], eps)
+                             : Covariance_Parallel(pool, sigma, guide.means[i], guide.means[j]));
     }
   }
   return GuidedFilter_InvertCovariance(pool, guide.channels, guide.inverse);
@@ -182,40 +222,99 @@ Status GuidedFilter_SolveB_Parallel(ParallelEngine* pool, const PreparedGuide& g
   return Status::kOk;
 }
 
-// The least-squares model of one input channel in each window.
+// The least-squares model of one input channel, at the working size, in each window.
 Status FitModel(ParallelEngine* pool, const PreparedGuide& guide, ConstPlane8 input,
                 LinearModel& model) {
-  PlaneBuffer<uint8_t> reduced;
-  RETURN_IF_ERROR(ReduceAndAverage(pool, guide, input, reduced, model.b));
+  RETURN_IF_ERROR(model.b.Allocate(kProcessHeap, guide.work_size));
+  RETURN_IF_ERROR(BoxMeanU8_Parallel(pool, kBands, input, model.b, guide.work_radius));
   FloatPlanes covariances;
   for (int c = 0; c < guide.channels; ++c) {
-    RETURN_IF_ERROR(Covariance_Parallel(pool, guide, c, reduced, model.b, 0, covariances[c]));
+    RETURN_IF_ERROR(MeanOfProduct(pool, guide, input, guide.work[c], covariances[c]));
+    RETURN_IF_ERROR(Covariance_Parallel(pool, covariances[c], model.b, guide.means[c]));
   }
   RETURN_IF_ERROR(GuidedFilter_SolveA_Parallel(pool, guide, covariances, model.a));
   return GuidedFilter_SolveB_Parallel(pool, guide, model.a, model.b);
 }
 
-// Evaluates, at full size, the mean of the models of all windows that cover a pixel.
+// Evaluates, at full size, the mean of the models of all windows that cover a pixel. The means of
+// the coefficients are enlarged first when the fit was subsampled.
 Status GuidedFilter_Combine_Parallel(ParallelEngine* pool, const PreparedGuide& guide,
                                      const LinearModel& model, PlaneBuffer<float>& out) {
   ResizeTableF32 table;
   PlaneBuffer<float> mean;
   PlaneBuffer<float> slope;
-  RETURN_IF_ERROR(ResizeTableF32_Build(kProcessHeap, guide.work_size, guide.size, table));
-  RETURN_IF_ERROR(mean.Allocate(kProcessHeap, guide.work_size));
+  if (guide.subsampled) {
+    RETURN_IF_ERROR(ResizeTableF32_Build(kProcessHeap, guide.work_size, guide.size, table));
+    RETURN_IF_ERROR(mean.Allocate(kProcessHeap, guide.work_size));
+  }
   RETURN_IF_ERROR(slope.Allocate(kProcessHeap, guide.size));
   RETURN_IF_ERROR(out.Allocate(kProcessHeap, guide.size));
-  const auto average_and_enlarge = [&](Plane<const float> coefficients, Plane<float> enlarged) {
+  const auto average = [&](Plane<const float> coefficients, Plane<float> full_size) {
+    if (!guide.subsampled) {
+      return BoxMeanF32_Parallel(pool, kBands, coefficients, full_size, guide.work_radius);
+    }
     RETURN_IF_ERROR(BoxMeanF32_Parallel(pool, kBands, coefficients, mean, guide.work_radius));
-    return ResizeF32_Parallel(pool, kBands, mean, enlarged, table);
+    return ResizeF32_Parallel(pool, kBands, mean, full_size, table);
   };
 
-  RETURN_IF_ERROR(average_and_enlarge(model.b, out));
+  RETURN_IF_ERROR(average(model.b, out));
   for (int c = 0; c < guide.channels; ++c) {
-    RETURN_IF_ERROR(average_and_enlarge(model.a[c], slope));
+    RETURN_IF_ERROR(average(model.a[c], slope));
     RETURN_IF_ERROR(ForEachPixel(pool, kAddProduct, out, slope, guide.planes[c]));
   }
   return Status::kOk;
+}
+
+// The drivers of the two modes. Both split the image into planes; the subsampled one then reduces
+// them to fit on.
+Status GuidedFilter_PrepareFull(ParallelEngine* pool, const ImageDescriptor& image, float eps,
+                                PreparedGuide& guide) {
+  RETURN_IF_ERROR(GuidedFilter_SplitImage(pool, image, guide.planes));
+  for (int c = 0; c < guide.channels; ++c) guide.work[c] = guide.planes[c];
+  return ComputeGuideStatistics(pool, eps, guide);
+}
+
+Status GuidedFilter_PrepareSubsampled(ParallelEngine* pool, const ImageDescriptor& image, float eps,
+                                      PreparedGuide& guide) {
+  RETURN_IF_ERROR(GuidedFilter_SplitImage(pool, image, guide.planes));
+  ResizeTable table;
+  RETURN_IF_ERROR(ResizeTableQ7_Build(guide, table));
+  for (int c = 0; c < guide.channels; ++c) {
+    RETURN_IF_ERROR(ResizeQ7_Parallel(pool, table, guide.planes[c], guide.reduced[c]));
+    guide.work[c] = guide.reduced[c];
+  }
+  return ComputeGuideStatistics(pool, eps, guide);
+}
+
+Status FitAndCombine(ParallelEngine* pool, const PreparedGuide& guide, const Views& inputs,
+                     const ImageDescriptor& dst) {
+  FloatPlanes outputs;
+  for (int k = 0; k < guide.input_channels; ++k) {
+    LinearModel model;
+    RETURN_IF_ERROR(FitModel(pool, guide, inputs[k], model));
+    RETURN_IF_ERROR(GuidedFilter_Combine_Parallel(pool, guide, model, outputs[k]));
+  }
+  return GuidedFilter_MergeImage(pool, outputs, dst);
+}
+
+Status GuidedFilter_ApplyFull(ParallelEngine* pool, const PreparedGuide& guide,
+                              const ImageDescriptor& src, const ImageDescriptor& dst) {
+  BytePlanes inputs;
+  RETURN_IF_ERROR(GuidedFilter_SplitImage(pool, src, inputs));
+  return FitAndCombine(pool, guide, {inputs[0], inputs[1], inputs[2]}, dst);
+}
+
+Status GuidedFilter_ApplySubsampled(ParallelEngine* pool, const PreparedGuide& guide,
+                                    const ImageDescriptor& src, const ImageDescriptor& dst) {
+  BytePlanes inputs;
+  BytePlanes reduced;
+  RETURN_IF_ERROR(GuidedFilter_SplitImage(pool, src, inputs));
+  ResizeTable table;
+  RETURN_IF_ERROR(ResizeTableQ7_Build(guide, table));
+  for (int k = 0; k < guide.input_channels; ++k) {
+    RETURN_IF_ERROR(ResizeQ7_Parallel(pool, table, inputs[k], reduced[k]));
+  }
+  return FitAndCombine(pool, guide, {reduced[0], reduced[1], reduced[2]}, dst);
 }
 
 }  // namespace
@@ -250,7 +349,7 @@ Status GuidedFilter_Prepare(ParallelEngine* pool, GuidedFilter& filter,
       input_channels > kMaxChannels) {
     return Status::kInvalidArgument;
   }
-  // The full mode is the subsampled one with nothing to reduce.
+  // The full mode fits at the size of the guide itself.
   const int factor = filter.mode == GuidedFilterMode::kSubsampled ? params.subsample : 1;
   if (factor < 1 || factor > guide.width || factor > guide.height) return Status::kInvalidArgument;
 
@@ -259,8 +358,11 @@ Status GuidedFilter_Prepare(ParallelEngine* pool, GuidedFilter& filter,
                             .work_size = {guide.width / factor, guide.height / factor},
                             .work_radius = params.radius / factor,
                             .channels = ChannelsOf(guide),
-                            .input_channels = input_channels};
-  RETURN_IF_ERROR(ComputeGuideStatistics(pool, guide, params.eps, prepared));
+                            .input_channels = input_channels,
+                            .subsampled = filter.mode == GuidedFilterMode::kSubsampled};
+  RETURN_IF_ERROR(prepared.subsampled
+                      ? GuidedFilter_PrepareSubsampled(pool, guide, params.eps, prepared)
+                      : GuidedFilter_PrepareFull(pool, guide, params.eps, prepared));
   filter.guide = std::move(prepared);
   return Status::kOk;
 }
@@ -275,15 +377,8 @@ Status GuidedFilter_Apply(ParallelEngine* pool, GuidedFilter& filter, const Imag
     return Status::kInvalidArgument;
   }
 
-  BytePlanes inputs;
-  FloatPlanes outputs;
-  RETURN_IF_ERROR(GuidedFilter_SplitImage(pool, src, inputs));
-  for (int k = 0; k < guide.input_channels; ++k) {
-    LinearModel model;
-    RETURN_IF_ERROR(FitModel(pool, guide, inputs[k], model));
-    RETURN_IF_ERROR(GuidedFilter_Combine_Parallel(pool, guide, model, outputs[k]));
-  }
-  return GuidedFilter_MergeImage(pool, outputs, dst);
+  return guide.subsampled ? GuidedFilter_ApplySubsampled(pool, guide, src, dst)
+                          : GuidedFilter_ApplyFull(pool, guide, src, dst);
 }
 
 }  // namespace lumiset

@@ -176,6 +176,24 @@ TEST(GuidedFilter, IsTheTextbookFilterRounded) {
   });
 }
 
+TEST(GuidedFilter, SubsamplingByOneIsTheFullMode) {
+  ForEachThreading([](Threading t) {
+    const TestImage guide = Picture(TD_COLOR_FMT_BGR24, {23, 17}, 1);
+    const TestImage src = Picture(TD_COLOR_FMT_BGR24, {23, 17}, 2);
+    const TestImage full(TD_COLOR_FMT_BGR24, {23, 17});
+    const TestImage subsampled(TD_COLOR_FMT_BGR24, {23, 17});
+    for (const auto& [mode, dst] : {std::pair{GuidedFilterMode::kFull, &full},
+                                    std::pair{GuidedFilterMode::kSubsampled, &subsampled}}) {
+      GuidedFilterOwner filter;
+      ASSERT_OK(GuidedFilter_Create(filter, mode));
+      ASSERT_OK(GuidedFilter_Prepare(t.pool, *filter, guide, {3, 40, 1}, 3));
+      ASSERT_OK(GuidedFilter_Apply(t.pool, *filter, src, *dst));
+    }
+    EXPECT_TRUE(SameImages(full, subsampled));
+    EXPECT_FALSE(SameImages(full, src));
+  });
+}
+
 TEST(GuidedFilter, RefusesWhatItCannotFilter) {
   const TestImage gray = TestImage::Noise(TD_COLOR_FMT_GRAY, {8, 6}, 1);
   const TestImage colour(TD_COLOR_FMT_BGR24, {8, 6});

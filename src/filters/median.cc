@@ -88,6 +88,32 @@ void LargeMedian_Rows(ConstPlane8 src, Plane8 dst, int radius, Plane8 padded, Ro
   }
 }
 
+// Columns `columns` of the median, each from the top down with a histogram of its window: a row of
+// the window enters and one leaves for each pixel.
+Status MedianHistogram_Columns(ConstPlane8 src, Plane8 dst, int kernel_size, RowRange columns) {
+  const int radius = (kernel_size - 1) / 2;
+  if (kernel_size < 1 || kernel_size % 2 == 0 || radius > src.width || radius > src.height) {
+    return Status::kInvalidArgument;
+  }
+  const int64_t rank = int64_t{kernel_size} * kernel_size / 2;
+  for (int x : columns) {
+    TwoLevelHistogram histogram;
+    const auto add_row = [&](int y, int count) {
+      const uint8_t* row = src.ClampedRow(y);
+      for (int i = x - radius; i <= x + radius; ++i) {
+        histogram.Add(row[std::clamp(i, 0, src.width - 1)], count);
+      }
+    };
+    for (int y = -radius; y < radius; ++y) add_row(y, 1);
+    for (int y : src.Rows()) {
+      add_row(y + radius, 1);
+      dst.At(x, y) = histogram.Select(rank);
+      add_row(y - radius, -1);
+    }
+  }
+  return Status::kOk;
+}
+
 }  // namespace
 
 Status Median_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst,
@@ -98,12 +124,21 @@ Status Median_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 
     CopyPlane(src, dst);
     return Status::kOk;
   }
+  // Bad sizes are refused here, on a pool too.
+  RETURN_IF_ERROR(MedianHistogram_Columns(src, dst, kernel_size, {0, 0}));
   const int radius = kernel_size / 2;
-  if (radius > src.width || radius > src.height) return Status::kInvalidArgument;
-  return ForEachStripWithScratch<uint8_t>(
-      pool, StripsFor(pool, bands, src.height),
-      {src.width + 2 * radius, kRowsPerBatch + 2 * radius},
-      [&](RowRange rows, Plane8 padded) { LargeMedian_Rows(src, dst, radius, padded, rows); });
+  if (kernel_size <= kMaxBisectedSide) {
+    // Vectors of windows bisect their range many times faster than histograms can be kept, for the
+    // same medians.
+    return ForEachStripWithScratch<uint8_t>(
+        pool, StripsFor(pool, bands, src.height),
+        {src.width + 2 * radius, kRowsPerBatch + 2 * radius},
+        [&](RowRange rows, Plane8 padded) { LargeMedian_Rows(src, dst, radius, padded, rows); });
+  }
+  // The strips split the columns.
+  return ForEachBand(pool, StripsFor(pool, bands, src.width), [&](RowRange columns) {
+    return MedianHistogram_Columns(src, dst, kernel_size, columns);
+  });
 }
 
 Status Median3x3_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {

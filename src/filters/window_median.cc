@@ -1,7 +1,5 @@
 #include "filters/window_median.h"
 
-#include <array>
-
 #include "base/simd.h"
 
 namespace lumiset {
@@ -10,36 +8,6 @@ namespace {
 constexpr hn::CappedTag<uint8_t, kMedianRunLength> kBytes;
 constexpr int kLanes = hn::MaxLanes(kBytes);
 using Bytes = hn::Vec<decltype(kBytes)>;
-
-// The pixels of a larger window cannot be counted in a byte.
-constexpr int kMaxBisectedSide = 15;
-
-// Counts by value, and by sixteenths of the scale to shorten the search.
-class TwoLevelHistogram {
- public:
-  void AddColumn(ConstPlane8 plane, int x, int count) {
-    for (int y : plane.Rows()) {
-      const uint8_t value = plane.At(x, y);
-      coarse_[value / kFinePerCoarse] += count;
-      fine_[value] += count;
-    }
-  }
-
-  // The value that has `rank` others before it.
-  uint8_t Select(int64_t rank) const {
-    int bin = 0;
-    while (rank >= coarse_[bin]) rank -= coarse_[bin++];
-    int value = bin * kFinePerCoarse;
-    while (rank >= fine_[value]) rank -= fine_[value++];
-    return value;
-  }
-
- private:
-  static constexpr int kFinePerCoarse = 16;
-
-  std::array<uint32_t, 256 / kFinePerCoarse> coarse_ = {};
-  std::array<uint32_t, 256> fine_ = {};
-};
 
 // Slides one histogram along the run, at two columns a step.
 void MedianWindow_Histogram(ConstPlane8 windows, uint8_t* out, int count) {

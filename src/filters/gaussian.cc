@@ -98,16 +98,9 @@ using ColumnPassFunction = void (*)(const std::array<const uint16_t*, Kernel::kT
 // every source row is filtered along once.
 template <typename Kernel, RowPassFunction kRowPass, ColumnPassFunction<Kernel> kColumnPass>
 void Gaussian_Rows(ConstPlane8 src, Plane8 dst, Plane<uint16_t> ring, RowRange rows) {
-  constexpr int kRadius = kRadiusOf<Kernel>;
-  for (int v = rows.first - kRadius; v < rows.first + kRadius; ++v) {
-    kRowPass(RingRow(ring, v), src.ClampedRow(v), src.width);
-  }
-  for (int y : rows) {
-    kRowPass(RingRow(ring, y + kRadius), src.ClampedRow(y + kRadius), src.width);
-    std::array<const uint16_t*, 2 * kRadius + 1> window;
-    for (int i = 0; i <= 2 * kRadius; ++i) window[i] = RingRow(ring, y - kRadius + i);
-    kColumnPass(window, dst.Row(y), src.width);
-  }
+  SlideRingWindow<kRadiusOf<Kernel>>(
+      ring, rows, [&](uint16_t* out, int v) { kRowPass(out, src.ClampedRow(v), src.width); },
+      [&](const auto& window, int y) { kColumnPass(window, dst.Row(y), src.width); });
 }
 
 void Gaussian5x5_RowPass(uint16_t* out, const uint8_t* in, int width) {

@@ -61,38 +61,29 @@ void Filter3x3_Rows(ConstPlane8 src, Plane8 dst, Plane8 scratch, RowRange rows) 
 
 template <typename Pick, void (*kRow7)(uint8_t*, const uint8_t*, int)>
 void Filter7x7_Rows(ConstPlane8 src, Plane8 dst, Plane8 ring, RowRange rows) {
-  constexpr int r = kSquareRadius;
-  for (int v = rows.first - r; v < rows.first + r; ++v) {
-    kRow7(RingRow(ring, v), src.ClampedRow(v), src.width);
-  }
-  for (int y : rows) {
-    kRow7(RingRow(ring, y + r), src.ClampedRow(y + r), src.width);
-    std::array<const uint8_t*, 2 * r + 1> window;
-    for (int i = 0; i <= 2 * r; ++i) window[i] = RingRow(ring, y - r + i);
-    ColumnExtremum<Pick>(window, dst.Row(y), src.width);
-  }
+  SlideRingWindow<kSquareRadius>(
+      ring, rows, [&](uint8_t* out, int v) { kRow7(out, src.ClampedRow(v), src.width); },
+      [&](const auto& window, int y) { ColumnExtremum<Pick>(window, dst.Row(y), src.width); });
 }
 
 // `rings` holds the 7-pixel extrema in its first kRingRows rows and the 9-pixel ones after them.
 template <typename Pick, void (*kRow7)(uint8_t*, const uint8_t*, int),
           void (*kRow9)(uint8_t*, const uint8_t*, int)>
 void FilterRound9x9_Rows(ConstPlane8 src, Plane8 dst, Plane8 rings, RowRange rows) {
-  constexpr int r = kRoundRadius;
   const Plane8 narrow = rings.CropRows({0, kRingRows});
   const Plane8 wide = rings.CropRows({kRingRows, 2 * kRingRows});
-  const auto reduce = [&](int v) {
-    kRow7(RingRow(narrow, v), src.ClampedRow(v), src.width);
+  const auto pass = [&](uint8_t* narrow_row, int v) {
+    kRow7(narrow_row, src.ClampedRow(v), src.width);
     kRow9(RingRow(wide, v), src.ClampedRow(v), src.width);
   };
-  for (int v = rows.first - r; v < rows.first + r; ++v) reduce(v);
-  for (int y : rows) {
-    reduce(y + r);
-    const std::array<const uint8_t*, 2 * r + 1> window = {
-        src.ClampedRow(y - 4),  RingRow(narrow, y - 3), RingRow(narrow, y - 2),
-        RingRow(wide, y - 1),   RingRow(wide, y),       RingRow(wide, y + 1),
-        RingRow(narrow, y + 2), RingRow(narrow, y + 3), src.ClampedRow(y + 4)};
+  // The three middle rows take 9 pixels, the next two on either side 7, the outermost only 1.
+  const auto combine = [&](const auto& seven, int y) {
+    const std::array<const uint8_t*, kRingRows> window = {
+        src.ClampedRow(y - 4), seven[1], seven[2], RingRow(wide, y - 1), RingRow(wide, y),
+        RingRow(wide, y + 1),  seven[6], seven[7], src.ClampedRow(y + 4)};
     ColumnExtremum<Pick>(window, dst.Row(y), src.width);
-  }
+  };
+  SlideRingWindow<kRoundRadius>(narrow, rows, pass, combine);
 }
 
 void MaxFilter_Row7(uint8_t* out, const uint8_t* in, int width) {

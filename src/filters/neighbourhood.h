@@ -23,6 +23,21 @@ T* RingRow(Plane<T> ring, int v) {
   return ring.Row((v % ring.height + ring.height) % ring.height);
 }
 
+// Slides a window of rows down `rows` of a plane, keeping a pass over each source row in `ring`,
+// which has 2 * kRadius + 1 rows: `pass(ring_row, v)` fills a ring row from source row v (which may
+// lie beyond the plane), and `combine(window, y)` makes row y from the ring rows of y - kRadius to
+// y + kRadius, oldest first. Each source row is passed over once.
+template <int kRadius, typename T, typename Pass, typename Combine>
+void SlideRingWindow(Plane<T> ring, RowRange rows, const Pass& pass, const Combine& combine) {
+  for (int v = rows.first - kRadius; v < rows.first + kRadius; ++v) pass(RingRow(ring, v), v);
+  for (int y : rows) {
+    pass(RingRow(ring, y + kRadius), y + kRadius);
+    std::array<const T*, 2 * kRadius + 1> window;
+    for (int i = 0; i <= 2 * kRadius; ++i) window[i] = RingRow(ring, y - kRadius + i);
+    combine(window, y);
+  }
+}
+
 // Repeats a row's end elements `margin` times beyond it. There must be room.
 template <typename T>
 void RepeatRowEnds(T* row, int width, int margin) {

@@ -43,20 +43,38 @@ struct GradientRow {
   int32_t* magnitude;
 };
 
-// The magnitudes of three neighbouring rows, each with its place in the scratch plane.
-constexpr int kScratchRows = 3;
+// Three neighbouring rows of magnitudes, and of derivatives, each row with its place in the
+// scratch.
+constexpr int kRingRows = 3;
+constexpr int kScratchRows = 2 * kRingRows;
 
-int32_t* MagnitudeRow(Plane<int32_t> scratch, int y) { return RingRow(scratch, y) + 1; }
+int32_t* MagnitudeRow(Plane<int32_t> scratch, int y) {
+  return RingRow(scratch.CropRows({0, kRingRows}), y) + 1;
+}
 
+// Both derivatives of row y, side by side in one row of the scratch.
+struct Derivatives {
+  Plane<int16_t> dx;
+  Plane<int16_t> dy;
+};
+
+Derivatives DerivativesRow(Plane<int32_t> scratch, int y, int width) {
+  const Plane<int16_t> row = PlaneCast<int16_t>(scratch.CropRows({kRingRows, kScratchRows}));
+  int16_t* first = RingRow(row, y);
+  return {{first, width, 1, row.stride}, {first + width, width, 1, row.stride}};
+}
+
+// The derivatives of `rows`, the first of them at row 0 of the output.
 void SobelDx_Rows(ConstPlane8 src, Plane<int16_t> dx, RowRange rows) {
   for (int y : rows) {
     const uint8_t* above = src.Row(MirrorIndex(y - 1, src.height));
     const uint8_t* row = src.Row(y);
     const uint8_t* below = src.Row(MirrorIndex(y + 1, src.height));
-    FillRowFromNeighbours<Border::kMirror>(dx.Row(y), src.width, [=](int left, int, int right) {
-      const auto smoothed = [&](int x) { return above[x] + 2 * row[x] + below[x]; };
-      return static_cast<int16_t>(smoothed(right) - smoothed(left));
-    });
+    FillRowFromNeighbours<Border::kMirror>(
+        dx.Row(y - rows.first), src.width, [=](int left, int, int right) {
+          const auto smoothed = [&](int x) { return above[x] + 2 * row[x] + below[x]; };
+          return static_cast<int16_t>(smoothed(right) - smoothed(left));
+        });
   }
 }
 
@@ -64,10 +82,11 @@ void SobelDy_Rows(ConstPlane8 src, Plane<int16_t> dy, RowRange rows) {
   for (int y : rows) {
     const uint8_t* above = src.Row(MirrorIndex(y - 1, src.height));
     const uint8_t* below = src.Row(MirrorIndex(y + 1, src.height));
-    FillRowFromNeighbours<Border::kMirror>(dy.Row(y), src.width, [=](int left, int x, int right) {
-      const auto smoothed = [&](const uint8_t* in) { return in[left] + 2 * in[x] + in[right]; };
-      return static_cast<int16_t>(smoothed(below) - smoothed(above));
-    });
+    FillRowFromNeighbours<Border::kMirror>(
+        dy.Row(y - rows.first), src.width, [=](int left, int x, int right) {
+          const auto smoothed = [&](const uint8_t* in) { return in[left] + 2 * in[x] + in[right]; };
+          return static_cast<int16_t>(smoothed(below) - smoothed(above));
+        });
   }
 }
 
@@ -120,24 +139,27 @@ Status TraceEdges(Plane8 ridges, ConstPlane8 strong) {
   return Status::kOk;
 }
 
-// The two derivative planes are shared by all strips; magnitudes beyond the strip count as 0.
-Status CannyEdges_Rows(ConstPlane8 src, Plane8 dst, Plane8 strong, Plane<int16_t> dx,
-                       Plane<int16_t> dy, Thresholds thresholds, Plane<int32_t> scratch,
-                       RowRange rows) {
-  SobelDx_Rows(src, dx, rows);
-  SobelDy_Rows(src, dy, rows);
+// Magnitudes beyond the strip count as 0.
+Status CannyEdges_Rows(ConstPlane8 src, Plane8 dst, Plane8 strong, Thresholds thresholds,
+                       Plane<int32_t> scratch, RowRange rows) {
   FillPlane(scratch, 0);
-  const auto magnitudes_of = [&](int y) {
-    ComputeMagnitudes(dx.Row(y), dy.Row(y), thresholds.norm, MagnitudeRow(scratch, y), src.width);
+  const auto derivatives_of = [&](int y) { return DerivativesRow(scratch, y, src.width); };
+  const auto gradients_of = [&](int y) {
+    const Derivatives row = derivatives_of(y);
+    SobelDx_Rows(src, row.dx, {y, y + 1});
+    SobelDy_Rows(src, row.dy, {y, y + 1});
+    ComputeMagnitudes(row.dx.data, row.dy.data, thresholds.norm, MagnitudeRow(scratch, y),
+                      src.width);
   };
-  magnitudes_of(rows.first);
+  gradients_of(rows.first);
   for (int y : rows) {
     if (y + 1 < rows.last) {
-      magnitudes_of(y + 1);
+      gradients_of(y + 1);
     } else {
       std::fill_n(MagnitudeRow(scratch, y + 1), src.width, 0);
     }
-    FindRidges(MagnitudeRow(scratch, y - 1), {dx.Row(y), dy.Row(y), MagnitudeRow(scratch, y)},
+    const Derivatives row = derivatives_of(y);
+    FindRidges(MagnitudeRow(scratch, y - 1), {row.dx.data, row.dy.data, MagnitudeRow(scratch, y)},
                MagnitudeRow(scratch, y + 1), thresholds, dst.Row(y), strong.Row(y), src.width);
   }
   return TraceEdges(dst.CropRows(rows), strong.CropRows(rows));
@@ -151,13 +173,9 @@ Status CannyEdges_Parallel(MemContext context, ParallelEngine* pool, int bands, 
   const Thresholds thresholds = {norm, MagnitudeThreshold(low, norm),
                                  MagnitudeThreshold(high, norm)};
   PlaneBuffer<uint8_t> strong;
-  PlaneBuffer<int16_t> dx;
-  PlaneBuffer<int16_t> dy;
   RETURN_IF_ERROR(strong.Allocate(context, src.size()));
-  RETURN_IF_ERROR(dx.Allocate(context, src.size()));
-  RETURN_IF_ERROR(dy.Allocate(context, src.size()));
   const auto trace_rows = [&](RowRange rows, Plane<int32_t> scratch) {
-    return CannyEdges_Rows(src, dst, strong, dx, dy, thresholds, scratch, rows);
+    return CannyEdges_Rows(src, dst, strong, thresholds, scratch, rows);
   };
   const Bands strips = StripsFor(pool, std::min(bands, kMaxCannyStrips), src.height);
   return ForEachStripWithScratch<int32_t>(pool, strips, {src.width + 2, kScratchRows}, trace_rows);

@@ -133,6 +133,8 @@ TEST(VideoStream, RunsBesideOthersThroughRefreshes) {
                   LUMISET_OK);
         std::this_thread::sleep_for(3ms);
       }
+      // The last refresh started the estimate over; on a busy machine its map may still be due.
+      ASSERT_TRUE(stream.Blurs());
       EXPECT_GT(stream.DetailKept(kNearCard), 3 * stream.DetailKept(kFarCard));
     });
   }

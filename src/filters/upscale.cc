@@ -5,15 +5,17 @@
 namespace lumiset {
 namespace {
 
-// Destination rows `rows`, each row y < 2 * src.height filled by `enlarge_row(src, y, out)` in its
-// first 2 * src.width elements; the rows and the column beyond repeat the ones before them.
+// Row y of the destination: a row y < 2 * src.height is filled by `enlarge_row(src, y, out)` in
+// its first 2 * src.width elements; the rows and the column beyond repeat the ones before them.
+template <typename T, typename EnlargeRow>
+void Upscale2xRow(Plane<const T> src, int y, T* out, int width, EnlargeRow enlarge_row) {
+  enlarge_row(src, std::min(y, 2 * src.height - 1), out);
+  if (width % 2 != 0) out[width - 1] = out[width - 2];
+}
+
 template <typename T, typename EnlargeRow>
 void EnlargeRows(Plane<const T> src, Plane<T> dst, RowRange rows, EnlargeRow enlarge_row) {
-  for (int y : rows) {
-    T* out = dst.Row(y);
-    enlarge_row(src, std::min(y, 2 * src.height - 1), out);
-    if (dst.width % 2 != 0) out[dst.width - 1] = out[dst.width - 2];
-  }
+  for (int y : rows) Upscale2xRow(src, y, dst.Row(y), dst.width, enlarge_row);
 }
 
 template <typename T, typename Rows>
@@ -83,6 +85,18 @@ void Upscale2xLinearUV_Rows(ConstChromaPlane src, ChromaPlane dst, RowRange rows
 }
 
 }  // namespace
+
+void Upscale2xBilinear_Row(ConstPlane8 src, int y, uint8_t* out, int width) {
+  Upscale2xRow(src, y, out, width, BilinearRow);
+}
+
+void Upscale2xLinear_Row(ConstPlane8 src, int y, uint8_t* out, int width) {
+  Upscale2xRow(src, y, out, width, LinearRow<uint8_t>);
+}
+
+void Upscale2xLinearUV_Row(ConstChromaPlane src, int y, ChromaPair* out, int width) {
+  Upscale2xRow(src, y, out, width, LinearRow<ChromaPair>);
+}
 
 Status Upscale2xBilinear_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
   return Upscale2x(pool, bands, src, dst, Upscale2xBilinear_Rows);

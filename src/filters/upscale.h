@@ -14,4 +14,10 @@ Status Upscale2xLinear_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src
 Status Upscale2xLinearUV_Parallel(ParallelEngine* pool, int bands, ConstChromaPlane src,
                                   ChromaPlane dst);
 
+// Row y of the same enlargements, `width` elements long, for callers that split the rows their own
+// way. The sizes are not checked here.
+void Upscale2xBilinear_Row(ConstPlane8 src, int y, uint8_t* out, int width);
+void Upscale2xLinear_Row(ConstPlane8 src, int y, uint8_t* out, int width);
+void Upscale2xLinearUV_Row(ConstChromaPlane src, int y, ChromaPair* out, int width);
+
 }  // namespace lumiset

@@ -27,16 +27,6 @@ struct Kernel7 {
   using Sum = uint32_t;
 };
 
-struct RepeatingKernel7 : Kernel7 {
-  static constexpr bool kCentreBeyondEnds = false;
-};
-
-struct Kernel9 {
-  static constexpr std::array<uint16_t, 9> kTaps = {4, 13, 30, 51, 60, 51, 30, 13, 4};
-  static constexpr bool kCentreBeyondEnds = false;
-  using Sum = uint32_t;
-};
-
 template <typename Kernel>
 constexpr int kRadiusOf = Kernel::kTaps.size() / 2;
 
@@ -154,30 +144,6 @@ Status Gaussian5x5_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Pl
 
 Status Gaussian7x7_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
   return Gaussian(pool, bands, src, dst, 7, Gaussian7x7_Rows);
-}
-
-Status Gaussian_Parallel(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst, int taps,
-                         MemContext scratch) {
-  if (taps == 3) return Gaussian(pool, bands, src, dst, 3, Gaussian3x3_Rows, scratch);
-  if (taps == 5) return Gaussian(pool, bands, src, dst, 5, Gaussian5x5_Rows, scratch);
-  if (taps == 7) {
-    return Gaussian(pool, bands, src, dst, 7, AnyGaussian_Rows<RepeatingKernel7, 1>, scratch);
-  }
-  if (taps == 9) return Gaussian(pool, bands, src, dst, 9, AnyGaussian_Rows<Kernel9, 1>, scratch);
-  return Status::kInvalidArgument;
-}
-
-Status GaussianUV_Parallel(ParallelEngine* pool, int bands, ConstChromaPlane src, ChromaPlane dst,
-                           int taps, MemContext scratch) {
-  if (taps == 3) {
-    return Gaussian(pool, bands, AsBytes(src), AsBytes(dst), 3, AnyGaussian_Rows<Kernel3, 2>,
-                    scratch);
-  }
-  if (taps == 5) {
-    return Gaussian(pool, bands, AsBytes(src), AsBytes(dst), 5, AnyGaussian_Rows<Kernel5, 2>,
-                    scratch);
-  }
-  return Status::kInvalidArgument;
 }
 
 }  // namespace lumiset

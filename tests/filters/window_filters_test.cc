@@ -39,19 +39,7 @@ TEST(Gaussian, MatchesTheTwoDimensionalKernel) {
     bool centre_beyond_ends;  // a tap beyond the end of a row takes the centre pixel
   } cases[] = {{Gaussian3x3_Parallel, {1, 2, 1}, 16, false},
                {Gaussian5x5_Parallel, {1, 4, 6, 4, 1}, 256, false},
-               {Gaussian7x7_Parallel, {8, 28, 56, 72, 56, 28, 8}, 65536, true},
-               {[](ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-                  return Gaussian_Parallel(pool, bands, src, dst, 7, kProcessHeap);
-                },
-                {2, 7, 14, 18, 14, 7, 2},
-                4096,
-                false},
-               {[](ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-                  return Gaussian_Parallel(pool, bands, src, dst, 9, kProcessHeap);
-                },
-                {4, 13, 30, 51, 60, 51, 30, 13, 4},
-                65536,
-                false}};
+               {Gaussian7x7_Parallel, {8, 28, 56, 72, 56, 28, 8}, 65536, true}};
   for (const auto& c : cases) {
     const int radius = c.taps.size() / 2;
     ExpectFilterGives(c.filter, [&](ConstPlane8 src, int x, int y) {
@@ -64,29 +52,6 @@ TEST(Gaussian, MatchesTheTwoDimensionalKernel) {
       return sum / c.divisor;
     });
   }
-}
-
-TEST(Gaussian, BlursEachChannelOfChromaPairsApart) {
-  ForEachCase([](Threading t, Size size) {
-    const TestPlane<ChromaPair> src = TestPlane<ChromaPair>::Noise(size, 3);
-    for (const auto& [taps, weights] :
-         {std::pair<int, std::vector<int>>{3, {1, 2, 1}}, {5, {1, 4, 6, 4, 1}}}) {
-      const TestPlane<ChromaPair> dst(size);
-      EXPECT_OK(GaussianUV_Parallel(t.pool, t.bands, src, dst, taps, kProcessHeap));
-      const int radius = taps / 2;
-      const int total = taps == 3 ? 16 : 256;
-      EXPECT_TRUE(Matches(dst, [&](int x, int y) {
-        int first = 0, second = 0;
-        ForEachOffset(radius, [&](int dx, int dy) {
-          const ChromaPair pair = Clamped<const ChromaPair>(src, x + dx, y + dy);
-          first += weights[radius + dx] * weights[radius + dy] * pair.first;
-          second += weights[radius + dx] * weights[radius + dy] * pair.second;
-        });
-        return ChromaPair{uint8_t((first + total / 2) / total),
-                          uint8_t((second + total / 2) / total)};
-      }));
-    }
-  });
 }
 
 TEST(Box, ScalesTheClampedWindowByItsTruncatedReciprocal) {

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "filters/filter_cases.h"
 #include "support/checks.h"
 #include "support/scene.h"
 #include "video/depth_job.h"
@@ -7,6 +8,8 @@
 #include "video/render/compose.h"
 #include "video/render/focus.h"
 #include "video/render/frame_renderer.h"
+#include "video/render/layers.h"
+#include "video/render/resample.h"
 
 namespace lumiset {
 namespace {
@@ -95,42 +98,130 @@ TestPlane8 Convolved(ConstPlane8 src, int channels, const std::vector<int>& taps
   });
 }
 
-TEST(BlurLayers, MatchPlainConvolutions) {
+TEST(BlurFamilies, MatchPlainConvolutionsInAnyBands) {
   const std::vector<int> three = {1, 2, 1}, five = {1, 4, 6, 4, 1};
-  const std::vector<int> luma[] = {
-      five, {8, 28, 56, 72, 56, 28, 8}, {4, 13, 30, 51, 60, 51, 30, 13, 4}};
-  const PoolOwner pool(ParallelEngine_Create(kProcessHeap, 3));
-  for (Size size : {Size{2, 2}, Size{7, 3}, Size{75, 21}}) {
-    Layer src, dst, doubled;
-    ASSERT_OK(src.Allocate(kProcessHeap, size));
-    ASSERT_OK(dst.Allocate(kProcessHeap, size));
-    ASSERT_OK(doubled.Allocate(kProcessHeap, {2 * size.width, 2 * size.height}));
-    FillWithNoise(src.luma, 1);
-    FillWithNoise(AsBytes(src.chroma), 2);
-    for (uint32_t mode : {0, 1, 2}) {
-      ASSERT_OK(
-          VideoEngine_BlurLayers(kProcessHeap, pool.get(), BlurMode{mode}, src, dst, doubled));
-      EXPECT_TRUE(SamePlanes(dst.luma, Convolved(src.luma, 1, luma[mode])));
-      EXPECT_TRUE(SamePlanes(AsBytes(dst.chroma),
-                             Convolved(AsBytes(src.chroma), 2, mode < 2 ? three : five)));
+  const std::vector<int> seven = {8, 28, 56, 72, 56, 28, 8};
+  const std::vector<int> nine = {4, 13, 30, 51, 60, 51, 30, 13, 4};
+  using Luma = Status (*)(ParallelEngine*, int, ConstPlane8, Plane8, MemContext);
+  using Chroma = Status (*)(ParallelEngine*, int, ConstChromaPlane, ChromaPlane, MemContext);
+  const std::pair<Luma, const std::vector<int>*> lumas[] = {
+      {VideoBlur_Luma5, &five}, {VideoBlur_Luma7, &seven}, {VideoBlur_Luma9, &nine}};
+  const std::pair<Chroma, const std::vector<int>*> chromas[] = {{VideoBlur_Chroma3, &three},
+                                                                {VideoBlur_Chroma5, &five}};
+  ForEachCase([&](Threading t, Size size) {
+    const auto src = TestPlane8::Noise(size, 1);
+    const auto pairs = TestPlane<ChromaPair>::Noise(size, 2);
+    for (const auto& [blur, taps] : lumas) {
+      const TestPlane8 dst(size);
+      EXPECT_OK(blur(t.pool, t.bands, src, dst, kProcessHeap));
+      EXPECT_TRUE(SamePlanes(dst, Convolved(src, 1, *taps))) << taps->size() << " taps";
     }
+    for (const auto& [blur, taps] : chromas) {
+      const TestPlane<ChromaPair> dst(size);
+      EXPECT_OK(blur(t.pool, t.bands, pairs, dst, kProcessHeap));
+      EXPECT_TRUE(SamePlanes(AsBytes(dst), Convolved(AsBytes(pairs), 2, *taps)))
+          << taps->size() << " taps";
+    }
+  });
+}
+
+// Centre-aligned: 3/4 of the nearer sample each way. Sample-aligned: rounded means.
+uint8_t CentreDoubled(ConstPlane8 src, int x, int y) {
+  const auto taps = [](int i, int length) {
+    const int near = std::min(i / 2, length - 1);
+    return std::pair(near, std::clamp(i % 2 == 0 ? near - 1 : near + 1, 0, length - 1));
+  };
+  const auto [x0, x1] = taps(std::min(x, 2 * src.width - 1), src.width);
+  const auto [y0, y1] = taps(std::min(y, 2 * src.height - 1), src.height);
+  const auto row = [&](int r) { return 3 * src.At(x0, r) + src.At(x1, r); };
+  return (3 * row(y0) + row(y1) + 8) >> 4;
+}
+
+uint8_t SampleDoubled(ConstPlane8 src, int x, int y) {
+  x = std::min(x, 2 * src.width - 1);
+  y = std::min(y, 2 * src.height - 1);
+  int sum = 2;
+  for (int i = 0; i < 4; ++i) sum += Clamped(src, (x + i % 2) / 2, (y + i / 2) / 2);
+  return sum >> 2;
+}
+
+TEST(BlurLayers, UseTheFamilyOfTheModeAndDoubleIt) {
+  const PoolOwner pool(ParallelEngine_Create(kProcessHeap, 3));
+  const Size size = {23, 11};
+  Layer src, dst, doubled;
+  ASSERT_OK(src.Allocate(kProcessHeap, size));
+  ASSERT_OK(dst.Allocate(kProcessHeap, size));
+  ASSERT_OK(doubled.Allocate(kProcessHeap, {2 * size.width, 2 * size.height}));
+  FillWithNoise(src.luma, 1);
+  FillWithNoise(AsBytes(src.chroma), 2);
+  const std::vector<int> luma[] = {
+      {1, 4, 6, 4, 1}, {8, 28, 56, 72, 56, 28, 8}, {4, 13, 30, 51, 60, 51, 30, 13, 4}};
+  const std::vector<int> chroma[] = {{1, 2, 1}, {1, 2, 1}, {1, 4, 6, 4, 1}};
+  for (uint32_t mode : {0, 1, 2}) {
+    ASSERT_OK(VideoEngine_BlurLayers(kProcessHeap, pool.get(), BlurMode{mode}, src, dst, doubled));
+    EXPECT_TRUE(SamePlanes(dst.luma, Convolved(src.luma, 1, luma[mode])));
+    EXPECT_TRUE(SamePlanes(AsBytes(dst.chroma), Convolved(AsBytes(src.chroma), 2, chroma[mode])));
+    EXPECT_TRUE(SamePlanes(doubled.luma, TestPlane8::Of(doubled.luma.size(), [&](int x, int y) {
+                             return CentreDoubled(dst.luma, x, y);
+                           })));
+    const auto second =
+        TestPlane8::Of(size.Halved(), [&](int x, int y) { return dst.chroma.At(x, y).second; });
+    EXPECT_TRUE(SamePlanes(
+        doubled.chroma, TestPlane<ChromaPair>::Of(doubled.chroma.size(), [&](int x, int y) {
+          return ChromaPair{doubled.chroma.At(x, y).first, SampleDoubled(second, x, y)};
+        })));
   }
 }
 
+TEST(Doublings, WriteEveryRowInAnyBands) {
+  ForEachCase([](Threading t, Size size) {
+    const auto src = TestPlane8::Noise(size, 1);
+    const auto pairs = TestPlane<ChromaPair>::Noise(size, 2);
+    const TestPlane8 firsts =
+        TestPlane8::Of(size, [&](int x, int y) { return pairs.At(x, y).first; });
+    const TestPlane8 seconds =
+        TestPlane8::Of(size, [&](int x, int y) { return pairs.At(x, y).second; });
+    for (Size extra : {Size{0, 0}, Size{1, 0}, Size{0, 1}}) {
+      const Size twice = {2 * size.width + extra.width, 2 * size.height + extra.height};
+      const TestPlane8 luma(twice), exact(twice), first(twice), second(twice);
+      const TestPlane<ChromaPair> chroma(twice);
+      EXPECT_OK(VideoUpsample_Luma2x(t.pool, t.bands, src, luma));
+      EXPECT_TRUE(Matches(luma, [&](int x, int y) { return CentreDoubled(src, x, y); }));
+      EXPECT_OK(VideoResize_Exact2x(t.pool, t.bands, src, exact));
+      EXPECT_TRUE(Matches(exact, [&](int x, int y) { return SampleDoubled(src, x, y); }));
+      EXPECT_OK(VideoUpsample_Chroma2x(t.pool, t.bands, pairs, chroma));
+      EXPECT_OK(VideoUpsample_ChromaToPlanes(t.pool, t.bands, pairs, first, second, kProcessHeap));
+      for (const auto& [plane, channel] :
+           {std::pair(&first, &firsts), std::pair(&second, &seconds)}) {
+        EXPECT_TRUE(Matches(*plane, [&](int x, int y) { return SampleDoubled(*channel, x, y); }));
+      }
+      EXPECT_TRUE(Matches(chroma, [&](int x, int y) {
+        return ChromaPair{first.At(x, y), second.At(x, y)};
+      }));
+    }
+    const TestPlane8 small(size);
+    EXPECT_EQ(VideoUpsample_Luma2x(t.pool, t.bands, src, small), Status::kInvalidArgument);
+  });
+}
+
 TEST(FinalBlend, RestoresTheBlocksUpToTheThreshold) {
-  const Size size = {71, 9};
-  const auto source = TestPlane8::Noise(size, 1);
-  const auto strength = TestPlane8::Of(size.Halved(), [](int x, int y) { return (x + 3 * y) % 7; });
-  for (int threshold : {0, 4}) {
-    TestPlane8 out(size);
-    EXPECT_OK(VideoCompose_FinalBlend(nullptr, source, strength, threshold, out));
-    EXPECT_TRUE(SamePlanes(out, TestPlane8::Of(size, [&](int x, int y) {
-                             const bool sharp =
-                                 strength.At(std::min(x / 2, 34), std::min(y / 2, 3)) <=
-                                 std::max(threshold, 1);
-                             return sharp ? source.At(x, y) : kUnwritten;
-                           })));
-  }
+  ForEachThreading([](Threading t) {
+    for (Size size : {Size{71, 9}, Size{2, 2}, Size{40, 37}}) {
+      const auto source = TestPlane8::Noise(size, 1);
+      const Size half = size.Halved();
+      const auto strength = TestPlane8::Of(half, [](int x, int y) { return (x + 3 * y) % 7; });
+      for (int threshold : {0, 4}) {
+        TestPlane8 out(size);
+        EXPECT_OK(VideoCompose_FinalBlend(t.pool, t.bands, source, strength, threshold, out));
+        EXPECT_TRUE(Matches(out, [&](int x, int y) {
+          const bool sharp =
+              strength.At(std::min(x / 2, half.width - 1), std::min(y / 2, half.height - 1)) <=
+              std::max(threshold, 1);
+          return sharp ? source.At(x, y) : kUnwritten;
+        }));
+      }
+    }
+  });
 }
 
 // Near on the left, far on the right.

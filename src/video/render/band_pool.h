@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/geometry.h"
+#include "parallel/bands.h"
 #include "parallel/parallel_engine.h"
 
 namespace lumiset {
@@ -14,6 +15,21 @@ inline constexpr int kVideoBands = 8;
 inline ParallelEngine* PoolFor(ParallelEngine* pool, Size size) {
   constexpr size_t kLeastPixels = size_t{1} << 20;
   return size.Area() >= kLeastPixels ? pool : nullptr;
+}
+
+// The doublings split their source rows into bands of an even number of rows.
+inline Bands SourceBands(const ParallelEngine* pool, int count, int source_rows) {
+  return BandsFor(pool, count, source_rows, 2);
+}
+
+// The rows of a doubling to `dst_rows` that a band of source rows writes. Aligned on the samples,
+// source row r gives rows 2r and 2r + 1; aligned on the pixel centres, rows 2r + 1 and 2r + 2 lie
+// between r and r + 1, and the first band also writes row 0. The band that ends at the last source
+// row writes the rest.
+inline RowRange DoubledRows(RowRange source, int source_rows, int dst_rows, bool centred) {
+  const int shift = centred ? 1 : 0;
+  return {source.first == 0 ? 0 : 2 * source.first + shift,
+          source.last == source_rows ? dst_rows : 2 * source.last + shift};
 }
 
 }  // namespace lumiset

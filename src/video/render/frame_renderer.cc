@@ -65,9 +65,10 @@ Status FrameRenderer::Render(const RenderSettings& settings, const DepthEstimate
     CopyPlane(sharp_luma, luma_copy_.View());
     sharp_luma = luma_copy_;
   }
-  RETURN_IF_ERROR(VideoEngine_UpsampleToOutput(pool_, half_, quarter_.luma, out));
+  RETURN_IF_ERROR(VideoEngine_UpsampleToOutput(pool_, half_, work_area_.context(), out));
   const int threshold = std::min(extents.Radius() / kSharpRadiusDivisor, kMaxSharpStrength);
-  return VideoCompose_FinalBlend(pool_, sharp_luma, half_strength_, threshold, LumaOf(out));
+  return VideoCompose_FinalBlend(PoolFor(pool_, SizeOf(out)), kVideoBands, sharp_luma,
+                                 half_strength_, threshold, LumaOf(out));
 }
 
 Status FrameRenderer::UpdateStrength(const RenderSettings& settings, ConstPlane8 map,
@@ -89,8 +90,9 @@ Status FrameRenderer::UpdateStrength(const RenderSettings& settings, ConstPlane8
 
 Status FrameRenderer::ResampleStrength() {
   const bool doubles = half_strength_.size() == Size{2 * strength_.width, 2 * strength_.height};
-  return doubles ? VideoResize_Exact2x(pool_, strength_, half_strength_)
-                 : VideoResize_Table(pool_, strength_, half_strength_, resize_table_);
+  ParallelEngine* pool = PoolFor(pool_, half_strength_.size());
+  return doubles ? VideoResize_Exact2x(pool, kVideoBands, strength_, half_strength_)
+                 : VideoResize_Table(pool, kVideoBands, strength_, half_strength_, resize_table_);
 }
 
 }  // namespace lumiset

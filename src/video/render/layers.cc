@@ -8,19 +8,10 @@
 namespace lumiset {
 namespace {
 
-Status VideoUpsample_ChromaToPlanes(ParallelEngine* pool, ConstChromaPlane src, Plane8 scratch,
-                                    const ImageDescriptor& out) {
-  const Plane8 channel = scratch.Crop(Rect::Of(src.size()));
-  for (int plane : {1, 2}) {
-    for (int y : src.Rows()) {
-      std::transform(
-          src.Row(y), src.Row(y) + src.width, channel.Row(y),
-          [plane](const ChromaPair& pair) { return plane == 1 ? pair.first : pair.second; });
-    }
-    RETURN_IF_ERROR(Upscale2xLinear_Parallel(pool, kVideoBands, channel, PlaneBytes(out, plane)));
-  }
-  return Status::kOk;
-}
+// The doublings of YV12 chroma run in fewer bands.
+constexpr int kPlanarChromaBands = 4;
+
+bool IsDoubled(Size dst, Size src) { return !src.Empty() && dst.Halved() == src; }
 
 // At an odd width, a row of interleaved chroma ends in half a pair.
 void CompleteHalfPairs(const ImageDescriptor& out) {
@@ -30,6 +21,15 @@ void CompleteHalfPairs(const ImageDescriptor& out) {
 }
 
 }  // namespace
+
+Status VideoDownscale_Luma2x(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
+  return Downscale2xMean_Parallel(pool, bands, src, dst);
+}
+
+Status VideoDownscale_Chroma2x(ParallelEngine* pool, int bands, ConstChromaPlane src,
+                               ChromaPlane dst) {
+  return Downscale2xMeanUV_Parallel(pool, bands, src, dst);
+}
 
 void VideoDownscale_ChromaPlanes(ConstPlane8 first, ConstPlane8 second, ChromaPlane dst) {
   for (int y : dst.Rows()) {
@@ -42,31 +42,90 @@ void VideoDownscale_ChromaPlanes(ConstPlane8 first, ConstPlane8 second, ChromaPl
 
 Status VideoEngine_Downscale(ParallelEngine* pool, const ImageDescriptor& frame, const Layer& half,
                              const Layer& quarter) {
-  RETURN_IF_ERROR(Downscale2xMean_Parallel(PoolFor(pool, SizeOf(frame)), kVideoBands, LumaOf(frame),
-                                           half.luma));
+  RETURN_IF_ERROR(
+      VideoDownscale_Luma2x(PoolFor(pool, SizeOf(frame)), kVideoBands, LumaOf(frame), half.luma));
   pool = PoolFor(pool, half.luma.size());
-  RETURN_IF_ERROR(Downscale2xMean_Parallel(pool, kVideoBands, half.luma, quarter.luma));
+  RETURN_IF_ERROR(VideoDownscale_Luma2x(pool, kVideoBands, half.luma, quarter.luma));
   if (IsSemiPlanar420(frame.format)) {
-    RETURN_IF_ERROR(Downscale2xMeanUV_Parallel(pool, kVideoBands, ChromaOf(frame), half.chroma));
+    RETURN_IF_ERROR(VideoDownscale_Chroma2x(pool, kVideoBands, ChromaOf(frame), half.chroma));
   } else {
     VideoDownscale_ChromaPlanes(PlaneBytes(frame, 1), PlaneBytes(frame, 2), half.chroma);
   }
-  return Downscale2xMeanUV_Parallel(pool, kVideoBands, half.chroma, quarter.chroma);
+  return VideoDownscale_Chroma2x(pool, kVideoBands, half.chroma, quarter.chroma);
 }
 
-Status VideoUpsample_Layer(ParallelEngine* pool, const Layer& src, const Layer& dst) {
-  RETURN_IF_ERROR(Upscale2xBilinear_Parallel(pool, kVideoBands, src.luma, dst.luma));
-  return Upscale2xLinearUV_Parallel(pool, kVideoBands, src.chroma, dst.chroma);
+Status VideoUpsample_Luma2x(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
+  if (!IsDoubled(dst.size(), src.size())) return Status::kInvalidArgument;
+  return ForEachBand(pool, SourceBands(pool, bands, src.height), [&](RowRange source_rows) {
+    VideoUpsample_Luma2xBand(src, dst, source_rows);
+  });
 }
 
-Status VideoEngine_UpsampleToOutput(ParallelEngine* pool, const Layer& half, Plane8 scratch,
+void VideoUpsample_Luma2xBand(ConstPlane8 src, Plane8 dst, RowRange source_rows) {
+  VideoUpsample_Luma2xRows(src, dst, DoubledRows(source_rows, src.height, dst.height, true));
+}
+
+void VideoUpsample_Luma2xRows(ConstPlane8 src, Plane8 dst, RowRange rows) {
+  for (int y : rows) Upscale2xBilinear_Row(src, y, dst.Row(y), dst.width);
+}
+
+Status VideoUpsample_Chroma2x(ParallelEngine* pool, int bands, ConstChromaPlane src,
+                              ChromaPlane dst) {
+  if (!IsDoubled(dst.size(), src.size())) return Status::kInvalidArgument;
+  return ForEachBand(pool, SourceBands(pool, bands, src.height), [&](RowRange source_rows) {
+    VideoUpsample_Chroma2xBand(src, dst, source_rows);
+  });
+}
+
+void VideoUpsample_Chroma2xBand(ConstChromaPlane src, ChromaPlane dst, RowRange source_rows) {
+  VideoUpsample_Chroma2xRows(src, dst, DoubledRows(source_rows, src.height, dst.height, false));
+}
+
+void VideoUpsample_Chroma2xRows(ConstChromaPlane src, ChromaPlane dst, RowRange rows) {
+  for (int y : rows) Upscale2xLinearUV_Row(src, y, dst.Row(y), dst.width);
+}
+
+Status VideoUpsample_ChromaToPlanes(ParallelEngine* pool, int bands, ConstChromaPlane src,
+                                    Plane8 first, Plane8 second, MemContext scratch) {
+  if (!IsDoubled(first.size(), src.size()) || first.size() != second.size()) {
+    return Status::kInvalidArgument;
+  }
+  const auto band = [&](RowRange source_rows, Plane<ChromaPair> pairs) {
+    VideoUpsample_ChromaToPlanesBand(src, first, second, source_rows, pairs.data);
+  };
+  return ForEachStripWithScratch<ChromaPair>(pool, SourceBands(pool, bands, src.height),
+                                             {first.width, 1}, band, scratch);
+}
+
+void VideoUpsample_ChromaToPlanesBand(ConstChromaPlane src, Plane8 first, Plane8 second,
+                                      RowRange source_rows, ChromaPair* pairs) {
+  VideoUpsample_ChromaToPlanesRows(
+      src, first, second, DoubledRows(source_rows, src.height, first.height, false), pairs);
+}
+
+void VideoUpsample_ChromaToPlanesRows(ConstChromaPlane src, Plane8 first, Plane8 second,
+                                      RowRange rows, ChromaPair* pairs) {
+  for (int y : rows) {
+    Upscale2xLinearUV_Row(src, y, pairs, first.width);
+    uint8_t* __restrict a = first.Row(y);
+    uint8_t* __restrict b = second.Row(y);
+    for (int x = 0; x < first.width; ++x) {
+      a[x] = pairs[x].first;
+      b[x] = pairs[x].second;
+    }
+  }
+}
+
+Status VideoEngine_UpsampleToOutput(ParallelEngine* pool, const Layer& half, MemContext scratch,
                                     const ImageDescriptor& out) {
   RETURN_IF_ERROR(
-      Upscale2xBilinear_Parallel(PoolFor(pool, SizeOf(out)), kVideoBands, half.luma, LumaOf(out)));
+      VideoUpsample_Luma2x(PoolFor(pool, SizeOf(out)), kVideoBands, half.luma, LumaOf(out)));
   pool = PoolFor(pool, half.luma.size());
-  if (!IsSemiPlanar420(out.format))
-    return VideoUpsample_ChromaToPlanes(pool, half.chroma, scratch, out);
-  RETURN_IF_ERROR(Upscale2xLinearUV_Parallel(pool, kVideoBands, half.chroma, ChromaOf(out)));
+  if (!IsSemiPlanar420(out.format)) {
+    return VideoUpsample_ChromaToPlanes(pool, kPlanarChromaBands, half.chroma, PlaneBytes(out, 1),
+                                        PlaneBytes(out, 2), scratch);
+  }
+  RETURN_IF_ERROR(VideoUpsample_Chroma2x(pool, kVideoBands, half.chroma, ChromaOf(out)));
   CompleteHalfPairs(out);
   return Status::kOk;
 }

@@ -23,13 +23,40 @@ struct Layer {
 Status VideoEngine_Downscale(ParallelEngine* pool, const ImageDescriptor& frame, const Layer& half,
                              const Layer& quarter);
 
+// The mean of each 2 x 2 block, rounded half up; for chroma, of each byte of a pair apart. An odd
+// last row or column of the source is not read.
+Status VideoDownscale_Luma2x(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst);
+Status VideoDownscale_Chroma2x(ParallelEngine* pool, int bands, ConstChromaPlane src,
+                               ChromaPlane dst);
+
 // Pairs from every second sample of every second row of two planes, without averaging.
 void VideoDownscale_ChromaPlanes(ConstPlane8 first, ConstPlane8 second, ChromaPlane dst);
 
-Status VideoUpsample_Layer(ParallelEngine* pool, const Layer& src, const Layer& dst);
+// Doubles `src` into `dst`, which has twice its size or one more row or column: the luma with the
+// pixel centres aligned (weights 3/4 and 1/4 each way), the chroma with its samples on the even
+// rows and columns and rounded means between them. A band of source rows writes the rows that
+// DoubledRows gives it; the Rows forms write the given rows of `dst`.
+Status VideoUpsample_Luma2x(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst);
+void VideoUpsample_Luma2xBand(ConstPlane8 src, Plane8 dst, RowRange source_rows);
+void VideoUpsample_Luma2xRows(ConstPlane8 src, Plane8 dst, RowRange rows);
 
-// Doubles `half` into a frame. `scratch` is at least as large as its chroma.
-Status VideoEngine_UpsampleToOutput(ParallelEngine* pool, const Layer& half, Plane8 scratch,
+Status VideoUpsample_Chroma2x(ParallelEngine* pool, int bands, ConstChromaPlane src,
+                              ChromaPlane dst);
+void VideoUpsample_Chroma2xBand(ConstChromaPlane src, ChromaPlane dst, RowRange source_rows);
+void VideoUpsample_Chroma2xRows(ConstChromaPlane src, ChromaPlane dst, RowRange rows);
+
+// The chroma doubling again, with the first byte of each pair going to `first` and the second to
+// `second`. Each band takes a row of pairs from `scratch`; when they cannot be had, nothing is
+// written.
+Status VideoUpsample_ChromaToPlanes(ParallelEngine* pool, int bands, ConstChromaPlane src,
+                                    Plane8 first, Plane8 second, MemContext scratch);
+void VideoUpsample_ChromaToPlanesBand(ConstChromaPlane src, Plane8 first, Plane8 second,
+                                      RowRange source_rows, ChromaPair* pairs);
+void VideoUpsample_ChromaToPlanesRows(ConstChromaPlane src, Plane8 first, Plane8 second,
+                                      RowRange rows, ChromaPair* pairs);
+
+// Doubles `half` into a frame, using `scratch` for the rows of a planar one.
+Status VideoEngine_UpsampleToOutput(ParallelEngine* pool, const Layer& half, MemContext scratch,
                                     const ImageDescriptor& out);
 
 }  // namespace lumiset

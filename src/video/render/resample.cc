@@ -1,5 +1,9 @@
 #include "video/render/resample.h"
 
+#include <algorithm>
+
+#include "filters/upscale.h"
+
 namespace lumiset {
 
 Status VideoResize_BuildTable(MemContext context, Size src, Size dst, ResizeTable& table) {
@@ -7,9 +11,26 @@ Status VideoResize_BuildTable(MemContext context, Size src, Size dst, ResizeTabl
   return Status::kOk;
 }
 
-Status VideoResize_Table(ParallelEngine* pool, ConstPlane8 src, Plane8 dst, ResizeTable& table) {
-  return ForEachBand(PoolFor(pool, dst.size()), kVideoBands, dst.height,
-                     [&](RowRange rows, int band) { table[band].Run(src, dst, rows); });
+Status VideoResize_Table(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst,
+                         ResizeTable& table) {
+  bands = std::min<int>(bands, table.size());
+  return ForEachBand(pool, bands, dst.height, [&](RowRange rows, int band) {
+    VideoResize_TableRows(table[band], src, dst, rows);
+  });
+}
+
+Status VideoResize_Exact2x(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
+  if (src.Empty() || dst.size().Halved() != src.size()) return Status::kInvalidArgument;
+  return ForEachBand(pool, SourceBands(pool, bands, src.height),
+                     [&](RowRange source_rows) { VideoResize_Exact2xBand(src, dst, source_rows); });
+}
+
+void VideoResize_Exact2xBand(ConstPlane8 src, Plane8 dst, RowRange source_rows) {
+  VideoResize_Exact2xRows(src, dst, DoubledRows(source_rows, src.height, dst.height, false));
+}
+
+void VideoResize_Exact2xRows(ConstPlane8 src, Plane8 dst, RowRange rows) {
+  for (int y : rows) Upscale2xLinear_Row(src, y, dst.Row(y), dst.width);
 }
 
 }  // namespace lumiset

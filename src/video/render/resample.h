@@ -4,7 +4,6 @@
 #include <array>
 
 #include "depth_map_estimator/image_process/resize.h"
-#include "filters/upscale.h"
 #include "video/render/band_pool.h"
 
 namespace lumiset {
@@ -14,12 +13,23 @@ using ResizeTable = std::array<BilinearResizer, kVideoBands>;
 
 Status VideoResize_BuildTable(MemContext context, Size src, Size dst, ResizeTable& table);
 
-// Bilinear with the pixel centres aligned, between planes of the table's sizes.
-Status VideoResize_Table(ParallelEngine* pool, ConstPlane8 src, Plane8 dst, ResizeTable& table);
+// Bilinear with the pixel centres aligned, between planes of the table's sizes, in at most
+// kVideoBands bands.
+Status VideoResize_Table(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst,
+                         ResizeTable& table);
 
-// The source's pixels land on the even rows and columns, with rounded means between them.
-inline Status VideoResize_Exact2x(ParallelEngine* pool, ConstPlane8 src, Plane8 dst) {
-  return Upscale2xLinear_Parallel(PoolFor(pool, dst.size()), kVideoBands, src, dst);
+// Some rows of the same, with the band's own resizer.
+inline void VideoResize_TableRows(BilinearResizer& resizer, ConstPlane8 src, Plane8 dst,
+                                  RowRange rows) {
+  resizer.Run(src, dst, rows);
 }
+
+// The source's pixels land on the even rows and columns, with rounded means between them. `dst`
+// has twice the size of `src`, or one more row or column, which repeats the one before it.
+Status VideoResize_Exact2x(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst);
+
+// What a band of source rows writes of that.
+void VideoResize_Exact2xBand(ConstPlane8 src, Plane8 dst, RowRange source_rows);
+void VideoResize_Exact2xRows(ConstPlane8 src, Plane8 dst, RowRange rows);
 
 }  // namespace lumiset

@@ -190,7 +190,8 @@ TEST(Doublings, WriteEveryRowInAnyBands) {
       EXPECT_OK(VideoResize_Exact2x(t.pool, t.bands, src, exact));
       EXPECT_TRUE(Matches(exact, [&](int x, int y) { return SampleDoubled(src, x, y); }));
       EXPECT_OK(VideoUpsample_Chroma2x(t.pool, t.bands, pairs, chroma));
-      EXPECT_OK(VideoUpsample_ChromaToPlanes(t.pool, t.bands, pairs, first, second, kProcessHeap));
+      const TestPlane8 scratch({size.width, 2 * size.height});
+      EXPECT_OK(VideoUpsample_ChromaToPlanes(t.pool, t.bands, pairs, first, second, scratch));
       for (const auto& [plane, channel] :
            {std::pair(&first, &firsts), std::pair(&second, &seconds)}) {
         EXPECT_TRUE(Matches(*plane, [&](int x, int y) { return SampleDoubled(*channel, x, y); }));

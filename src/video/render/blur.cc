@@ -26,7 +26,8 @@ constexpr int WeightBits(const Taps<kCount>& taps) {
 }
 
 // Sums `width` pixels of kChannels bytes across, each byte with the same byte of its neighbours.
-// The sums of every family fit in 16 bits.
+// The sums of every family fit in 16 bits. The taps are symmetric, so mirrored samples are added
+// before they are weighted.
 template <const auto& kTaps, int kChannels>
 void RowPass(const uint8_t* __restrict src, uint16_t* __restrict out, int width) {
   constexpr int kRadius = kTaps.size() / 2;
@@ -45,8 +46,10 @@ void RowPass(const uint8_t* __restrict src, uint16_t* __restrict out, int width)
   const int margin = std::min(kReach, bytes);
   for (int x = 0; x < margin; ++x) out[x] = near_end(x);
   for (int x = margin; x < bytes - kReach; ++x) {
-    uint16_t sum = 0;
-    for (int i = -kRadius; i <= kRadius; ++i) sum += kTaps[kRadius + i] * src[x + i * kChannels];
+    uint16_t sum = kTaps[kRadius] * src[x];
+    for (int i = 1; i <= kRadius; ++i) {
+      sum += kTaps[kRadius + i] * (src[x - i * kChannels] + src[x + i * kChannels]);
+    }
     out[x] = sum;
   }
   for (int x = std::max(margin, bytes - kReach); x < bytes; ++x) out[x] = near_end(x);
@@ -55,14 +58,17 @@ void RowPass(const uint8_t* __restrict src, uint16_t* __restrict out, int width)
 // Combines one row of sums for each tap into `bytes` output bytes, rounding once.
 template <const auto& kTaps>
 void ColumnPass(const uint16_t* const* rows, uint8_t* __restrict out, int bytes) {
+  constexpr int kRadius = kTaps.size() / 2;
   constexpr int kBits = 2 * WeightBits(kTaps);
   using Sum =
       std::conditional_t<(255u << kBits) + (1u << (kBits - 1)) <= UINT16_MAX, uint16_t, uint32_t>;
-  std::array<const uint16_t*, kTaps.size()> in;
-  std::copy_n(rows, in.size(), in.begin());
+  const uint16_t* centre = rows[kRadius];
   for (int x = 0; x < bytes; ++x) {
-    Sum sum = Sum{1} << (kBits - 1);
-    for (size_t i = 0; i < in.size(); ++i) sum += static_cast<Sum>(kTaps[i] * in[i][x]);
+    Sum sum = (Sum{1} << (kBits - 1)) + Sum{kTaps[kRadius]} * centre[x];
+    for (int i = 1; i <= kRadius; ++i) {
+      sum +=
+          Sum{kTaps[kRadius + i]} * static_cast<Sum>(rows[kRadius - i][x] + rows[kRadius + i][x]);
+    }
     out[x] = static_cast<uint8_t>(sum >> kBits);
   }
 }

@@ -36,6 +36,8 @@ Status FrameRenderer::Prepare(MemContext context, ParallelEngine* pool, Size fra
   RETURN_IF_ERROR(half_.Allocate(context, half));
   RETURN_IF_ERROR(blurred_half_.Allocate(context, half));
   RETURN_IF_ERROR(quarter_.Allocate(context, half.Halved()));
+  const Size chroma = half.Halved();
+  RETURN_IF_ERROR(planar_chroma_.Allocate(context, {chroma.width, 2 * chroma.height}));
   return blurred_quarter_.Allocate(context, half.Halved());
 }
 
@@ -65,7 +67,7 @@ Status FrameRenderer::Render(const RenderSettings& settings, const DepthEstimate
     CopyPlane(sharp_luma, luma_copy_.View());
     sharp_luma = luma_copy_;
   }
-  RETURN_IF_ERROR(VideoEngine_UpsampleToOutput(pool_, half_, work_area_.context(), out));
+  RETURN_IF_ERROR(VideoEngine_UpsampleToOutput(pool_, half_, planar_chroma_, out));
   const int threshold = std::min(extents.Radius() / kSharpRadiusDivisor, kMaxSharpStrength);
   return VideoCompose_FinalBlend(PoolFor(pool_, SizeOf(out)), kVideoBands, sharp_luma,
                                  half_strength_, threshold, LumaOf(out));

@@ -48,6 +48,7 @@ class FrameRenderer {
   Layer quarter_;
   Layer blurred_quarter_;
   Layer blurred_half_;
+  PlaneBuffer<uint8_t> planar_chroma_;  // the half layer's chroma, taken apart for YV12
   PlaneBuffer<uint8_t> luma_copy_;
 };
 

@@ -86,37 +86,42 @@ void VideoUpsample_Chroma2xRows(ConstChromaPlane src, ChromaPlane dst, RowRange 
 }
 
 Status VideoUpsample_ChromaToPlanes(ParallelEngine* pool, int bands, ConstChromaPlane src,
-                                    Plane8 first, Plane8 second, MemContext scratch) {
-  if (!IsDoubled(first.size(), src.size()) || first.size() != second.size()) {
+                                    Plane8 first, Plane8 second, Plane8 scratch) {
+  if (!IsDoubled(first.size(), src.size()) || first.size() != second.size() ||
+      scratch.width < src.width || scratch.height < 2 * src.height) {
     return Status::kInvalidArgument;
   }
-  const auto band = [&](RowRange source_rows, Plane<ChromaPair> pairs) {
-    VideoUpsample_ChromaToPlanesBand(src, first, second, source_rows, pairs.data);
-  };
-  return ForEachStripWithScratch<ChromaPair>(pool, SourceBands(pool, bands, src.height),
-                                             {first.width, 1}, band, scratch);
-}
-
-void VideoUpsample_ChromaToPlanesBand(ConstChromaPlane src, Plane8 first, Plane8 second,
-                                      RowRange source_rows, ChromaPair* pairs) {
-  VideoUpsample_ChromaToPlanesRows(
-      src, first, second, DoubledRows(source_rows, src.height, first.height, false), pairs);
-}
-
-void VideoUpsample_ChromaToPlanesRows(ConstChromaPlane src, Plane8 first, Plane8 second,
-                                      RowRange rows, ChromaPair* pairs) {
-  for (int y : rows) {
-    Upscale2xLinearUV_Row(src, y, pairs, first.width);
-    uint8_t* __restrict a = first.Row(y);
-    uint8_t* __restrict b = second.Row(y);
-    for (int x = 0; x < first.width; ++x) {
-      a[x] = pairs[x].first;
-      b[x] = pairs[x].second;
+  const Plane8 src_first = scratch.Crop(Rect::Of(src.size()));
+  const Plane8 src_second = scratch.Crop(Rect::At({0, src.height}, src.size()));
+  for (int y : src.Rows()) {
+    const ChromaPair* __restrict in = src.Row(y);
+    uint8_t* __restrict a = src_first.Row(y);
+    uint8_t* __restrict b = src_second.Row(y);
+    for (int x = 0; x < src.width; ++x) {
+      a[x] = in[x].first;
+      b[x] = in[x].second;
     }
+  }
+  return ForEachBand(pool, SourceBands(pool, bands, src.height), [&](RowRange source_rows) {
+    VideoUpsample_ChromaToPlanesBand(src_first, src_second, first, second, source_rows);
+  });
+}
+
+void VideoUpsample_ChromaToPlanesBand(ConstPlane8 src_first, ConstPlane8 src_second, Plane8 first,
+                                      Plane8 second, RowRange source_rows) {
+  VideoUpsample_ChromaToPlanesRows(src_first, src_second, first, second,
+                                   DoubledRows(source_rows, src_first.height, first.height, false));
+}
+
+void VideoUpsample_ChromaToPlanesRows(ConstPlane8 src_first, ConstPlane8 src_second, Plane8 first,
+                                      Plane8 second, RowRange rows) {
+  for (int y : rows) {
+    Upscale2xLinear_Row(src_first, y, first.Row(y), first.width);
+    Upscale2xLinear_Row(src_second, y, second.Row(y), second.width);
   }
 }
 
-Status VideoEngine_UpsampleToOutput(ParallelEngine* pool, const Layer& half, MemContext scratch,
+Status VideoEngine_UpsampleToOutput(ParallelEngine* pool, const Layer& half, Plane8 scratch,
                                     const ImageDescriptor& out) {
   RETURN_IF_ERROR(
       VideoUpsample_Luma2x(PoolFor(pool, SizeOf(out)), kVideoBands, half.luma, LumaOf(out)));

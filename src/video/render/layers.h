@@ -46,17 +46,17 @@ void VideoUpsample_Chroma2xBand(ConstChromaPlane src, ChromaPlane dst, RowRange 
 void VideoUpsample_Chroma2xRows(ConstChromaPlane src, ChromaPlane dst, RowRange rows);
 
 // The chroma doubling again, with the first byte of each pair going to `first` and the second to
-// `second`. Each band takes a row of pairs from `scratch`; when they cannot be had, nothing is
-// written.
+// `second`. The pairs are first taken apart into the upper and lower half of `scratch`, which has
+// the width of `src` and twice its height. A band doubles both halves.
 Status VideoUpsample_ChromaToPlanes(ParallelEngine* pool, int bands, ConstChromaPlane src,
-                                    Plane8 first, Plane8 second, MemContext scratch);
-void VideoUpsample_ChromaToPlanesBand(ConstChromaPlane src, Plane8 first, Plane8 second,
-                                      RowRange source_rows, ChromaPair* pairs);
-void VideoUpsample_ChromaToPlanesRows(ConstChromaPlane src, Plane8 first, Plane8 second,
-                                      RowRange rows, ChromaPair* pairs);
+                                    Plane8 first, Plane8 second, Plane8 scratch);
+void VideoUpsample_ChromaToPlanesBand(ConstPlane8 src_first, ConstPlane8 src_second, Plane8 first,
+                                      Plane8 second, RowRange source_rows);
+void VideoUpsample_ChromaToPlanesRows(ConstPlane8 src_first, ConstPlane8 src_second, Plane8 first,
+                                      Plane8 second, RowRange rows);
 
-// Doubles `half` into a frame, using `scratch` for the rows of a planar one.
-Status VideoEngine_UpsampleToOutput(ParallelEngine* pool, const Layer& half, MemContext scratch,
+// Doubles `half` into a frame. `scratch` serves a planar one, as above.
+Status VideoEngine_UpsampleToOutput(ParallelEngine* pool, const Layer& half, Plane8 scratch,
                                     const ImageDescriptor& out);
 
 }  // namespace lumiset

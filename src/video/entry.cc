@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "calibration/blob.h"
 #include "lumiset/lumiset.h"
@@ -127,8 +128,10 @@ int32_t QNR_TAMO_Init_T(void** handle) {
 }
 
 int32_t QNR_TAMO_Uninit_T(void** handle) {
-  if (handle) delete static_cast<VideoApiHandle*>(std::exchange(*handle, nullptr));
-  return LUMISET_OK;
+  if (!handle || !*handle) return LUMISET_OK;
+  std::unique_ptr<VideoApiHandle> video(
+      static_cast<VideoApiHandle*>(std::exchange(*handle, nullptr)));
+  return static_cast<int32_t>(VideoEngine_Destroy(video->engine));
 }
 
 int32_t QNR_TAMO_GetDefaultParam_T(VideoProcessParam* param) {

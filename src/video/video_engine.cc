@@ -19,6 +19,13 @@ Status VideoEngine_Create(MemContext context, std::unique_ptr<VideoEngine>& out)
   return Status::kOk;
 }
 
+Status VideoEngine_Destroy(std::unique_ptr<VideoEngine>& engine) {
+  if (!engine) return Status::kOk;
+  if (engine->stream) engine->stream->job.Join();
+  engine.reset();
+  return Status::kOk;
+}
+
 VersionInfo VideoEngine_Version() {
   return {.major = 1,
           .minor = 3,

@@ -48,6 +48,9 @@ struct VideoEngine {
 // Destroying the engine waits for its depth job.
 Status VideoEngine_Create(MemContext context, std::unique_ptr<VideoEngine>& out);
 
+// Waits for the depth job, if one is pending, and then releases the engine. Null is left alone.
+Status VideoEngine_Destroy(std::unique_ptr<VideoEngine>& engine);
+
 inline void VideoEngine_SetCali(VideoEngine& engine, const CaliRecord& calibration) {
   engine.calibration = calibration;
 }

@@ -114,7 +114,10 @@ TEST(VideoStream, EndsWhileTheHardwareIsBusy) {
   }
 }
 
+// A face's body is pulled to its depth over the whole map, so the faces here are small enough for
+// their bodies to stay on the near card.
 TEST(VideoStream, RunsBesideOthersThroughRefreshes) {
+  const int64_t live = YorvatTest_LiveAllocations();
   std::vector<std::thread> threads;
   for (int k = 0; k < 3; ++k) {
     threads.emplace_back([k] {
@@ -123,23 +126,30 @@ TEST(VideoStream, RunsBesideOthersThroughRefreshes) {
       Stream stream(options);
       ASSERT_TRUE(stream.Blurs());
       const Point focus = CentreOf(stream.scene.cards[kNearCard]);
-      FaceRect face = {focus.x - 20, focus.y - 20, focus.x + 20, focus.y + 20};
+      FaceRect face = {focus.x - 10, focus.y - 10, focus.x + 10, focus.y + 10};
       uint32_t angle = (360 - 90 * k) % 360;
+      const auto process = [&](uint64_t request, int faces) {
+        const VideoProcessParam param = {focus.x, focus.y, 100, request, &face, &angle, faces};
+        return QNR_TAMO_Process_T(stream.handle, &stream.scene.main, &stream.scene.aux, &stream.out,
+                                  &param);
+      };
       for (int frame = 0; frame < 25 + 20 * k; ++frame) {
-        const VideoProcessParam param = {focus.x, focus.y, 100,      frame % 16 != 9,
-                                         &face,   &angle,  frame % 2};
-        EXPECT_EQ(QNR_TAMO_Process_T(stream.handle, &stream.scene.main, &stream.scene.aux,
-                                     &stream.out, &param),
-                  LUMISET_OK);
+        EXPECT_EQ(process(frame % 16 != 9, frame % 2), LUMISET_OK);
         std::this_thread::sleep_for(3ms);
       }
       // The last refresh started the estimate over; on a busy machine its map may still be due.
       ASSERT_TRUE(stream.Blurs());
       EXPECT_GT(stream.DetailKept(kNearCard), 3 * stream.DetailKept(kFarCard));
+
+      // A new request starts the estimate over, and the stream ends while that job runs.
+      EXPECT_EQ(process(0, 0), LUMISET_OK);
+      EXPECT_EQ(process(1, 1), LUMISET_OK);
+      EXPECT_EQ(QNR_TAMO_Uninit_T(&stream.handle), LUMISET_OK);
     });
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(CvpTest_LiveObjects(), 0);
+  EXPECT_EQ(YorvatTest_LiveAllocations(), live);
 }
 
 }  // namespace

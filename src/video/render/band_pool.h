@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/geometry.h"
+#include "base/plane.h"
 #include "parallel/bands.h"
 #include "parallel/parallel_engine.h"
 
@@ -30,6 +31,16 @@ inline RowRange DoubledRows(RowRange source, int source_rows, int dst_rows, bool
   const int shift = centred ? 1 : 0;
   return {source.first == 0 ? 0 : 2 * source.first + shift,
           source.last == source_rows ? dst_rows : 2 * source.last + shift};
+}
+
+// Runs `band(src, dst, source_rows)` for bands of the source rows of a doubling into `dst`, which
+// must have twice the size of `src` or one more row or column.
+template <typename T, typename Band>
+Status DoubleInBands(ParallelEngine* pool, int bands, Plane<const T> src, Plane<T> dst,
+                     const Band& band) {
+  if (src.Empty() || dst.size().Halved() != src.size()) return Status::kInvalidArgument;
+  return ForEachBand(pool, SourceBands(pool, bands, src.height),
+                     [&](RowRange source_rows) { band(src, dst, source_rows); });
 }
 
 }  // namespace lumiset

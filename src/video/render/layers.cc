@@ -11,8 +11,6 @@ namespace {
 // The doublings of YV12 chroma run in fewer bands.
 constexpr int kPlanarChromaBands = 4;
 
-bool IsDoubled(Size dst, Size src) { return !src.Empty() && dst.Halved() == src; }
-
 // At an odd width, a row of interleaved chroma ends in half a pair.
 void CompleteHalfPairs(const ImageDescriptor& out) {
   if (out.width % 2 == 0) return;
@@ -55,10 +53,7 @@ Status VideoEngine_Downscale(ParallelEngine* pool, const ImageDescriptor& frame,
 }
 
 Status VideoUpsample_Luma2x(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  if (!IsDoubled(dst.size(), src.size())) return Status::kInvalidArgument;
-  return ForEachBand(pool, SourceBands(pool, bands, src.height), [&](RowRange source_rows) {
-    VideoUpsample_Luma2xBand(src, dst, source_rows);
-  });
+  return DoubleInBands(pool, bands, src, dst, VideoUpsample_Luma2xBand);
 }
 
 void VideoUpsample_Luma2xBand(ConstPlane8 src, Plane8 dst, RowRange source_rows) {
@@ -71,10 +66,7 @@ void VideoUpsample_Luma2xRows(ConstPlane8 src, Plane8 dst, RowRange rows) {
 
 Status VideoUpsample_Chroma2x(ParallelEngine* pool, int bands, ConstChromaPlane src,
                               ChromaPlane dst) {
-  if (!IsDoubled(dst.size(), src.size())) return Status::kInvalidArgument;
-  return ForEachBand(pool, SourceBands(pool, bands, src.height), [&](RowRange source_rows) {
-    VideoUpsample_Chroma2xBand(src, dst, source_rows);
-  });
+  return DoubleInBands(pool, bands, src, dst, VideoUpsample_Chroma2xBand);
 }
 
 void VideoUpsample_Chroma2xBand(ConstChromaPlane src, ChromaPlane dst, RowRange source_rows) {
@@ -87,7 +79,7 @@ void VideoUpsample_Chroma2xRows(ConstChromaPlane src, ChromaPlane dst, RowRange 
 
 Status VideoUpsample_ChromaToPlanes(ParallelEngine* pool, int bands, ConstChromaPlane src,
                                     Plane8 first, Plane8 second, Plane8 scratch) {
-  if (!IsDoubled(first.size(), src.size()) || first.size() != second.size() ||
+  if (src.Empty() || first.size().Halved() != src.size() || first.size() != second.size() ||
       scratch.width < src.width || scratch.height < 2 * src.height) {
     return Status::kInvalidArgument;
   }

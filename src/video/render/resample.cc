@@ -20,9 +20,7 @@ Status VideoResize_Table(ParallelEngine* pool, int bands, ConstPlane8 src, Plane
 }
 
 Status VideoResize_Exact2x(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst) {
-  if (src.Empty() || dst.size().Halved() != src.size()) return Status::kInvalidArgument;
-  return ForEachBand(pool, SourceBands(pool, bands, src.height),
-                     [&](RowRange source_rows) { VideoResize_Exact2xBand(src, dst, source_rows); });
+  return DoubleInBands(pool, bands, src, dst, VideoResize_Exact2xBand);
 }
 
 void VideoResize_Exact2xBand(ConstPlane8 src, Plane8 dst, RowRange source_rows) {

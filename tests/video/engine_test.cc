@@ -8,6 +8,7 @@
 #include "support/checks.h"
 #include "support/scene.h"
 #include "video/frame_driver.h"
+#include "video/frame_images.h"
 #include "video/stream_policy.h"
 
 namespace lumiset {
@@ -38,6 +39,29 @@ TEST(StatusHysteresis, ReportsAnOutcomeFromItsThirteenthFrame) {
   expect_run(1, Status::kNoDisparity, Status::kNoDisparity);
   expect_run(12, Status::kOk, Status::kNoDisparity);
   expect_run(1, Status::kOk, Status::kOk);
+}
+
+TEST(ImageCopy, CopiesTheRowsOfEachPlaneThatTheFormatsShare) {
+  const Size size = {21, 10};
+  for (uint32_t format : {TD_COLOR_FMT_NV21, TD_COLOR_FMT_YV12}) {
+    const TestImage src = TestImage::Noise(format, size, 1);
+    for (int k = 0; k < 3; ++k) {  // and between the rows, where nothing is to be copied from
+      const Plane8 plane = PlaneBytes(src, k);
+      FillWithNoise({plane.data, src.pitch[k], plane.height - 1, plane.stride}, 9);
+    }
+    const TestImage same(format, size), gray(TD_COLOR_FMT_GRAY, size);
+    VideoEngine_ImageCopy(same, src);
+    EXPECT_TRUE(SameImages(same, src));
+    EXPECT_TRUE(same.PaddingIntact()) << "with equal pitches too";
+    VideoEngine_ImageCopy(gray, src);
+    EXPECT_TRUE(SamePlanes(LumaOf(gray), LumaOf(src)));
+    EXPECT_TRUE(gray.PaddingIntact());
+
+    const TestImage luma_only(format, size);
+    VideoEngine_ImageCopy(luma_only, gray);
+    EXPECT_TRUE(SamePlanes(LumaOf(luma_only), LumaOf(src)));
+    EXPECT_TRUE(SamePlanes(PlaneBytes(luma_only, 1), PlaneBytes(TestImage(format, size), 1)));
+  }
 }
 
 class Engine : public testing::Test {

@@ -1,5 +1,7 @@
 #include "surf_matcher/response_layers.h"
 
+#include <optional>
+
 #include "base/saturate.h"
 #include "linear_algebra/integer_math.h"
 
@@ -67,6 +69,32 @@ void FastHessian_ComputeLayer(IntegralPlane integral, ResponseLayer& layer) {
       layer.signs.At(x, y) = response.trace >= 0;
     }
   }
+}
+
+void ResponseLayer_Release(ResponseLayer& layer) {
+  layer.responses = {};
+  layer.signs = {};
+}
+
+namespace {
+
+std::optional<Point> CellOf(const ResponseLayer& layer, Point at) {
+  if (layer.step < 1 || at.x < 0 || at.y < 0) return std::nullopt;
+  const Point cell = {at.x / layer.step, at.y / layer.step};
+  if (cell.x >= layer.responses.width || cell.y >= layer.responses.height) return std::nullopt;
+  return cell;
+}
+
+}  // namespace
+
+int32_t ResponseLayer_GetResponse(const ResponseLayer& layer, Point at) {
+  const std::optional<Point> cell = CellOf(layer, at);
+  return cell ? layer.responses.At(cell->x, cell->y) : 0;
+}
+
+bool ResponseLayer_GetLaplacian(const ResponseLayer& layer, Point at) {
+  const std::optional<Point> cell = CellOf(layer, at);
+  return cell ? layer.signs.At(cell->x, cell->y) : false;
 }
 
 FastHessian FastHessian_Create(MemContext context, IntegralPlane integral, int octaves, int step,

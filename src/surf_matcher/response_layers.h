@@ -17,6 +17,13 @@ Status ResponseLayer_Create(MemContext context, Size image_size, int step, Hessi
                             ResponseLayer& layer);
 void FastHessian_ComputeLayer(IntegralPlane integral, ResponseLayer& layer);
 
+// Frees the planes; the layer can be created again.
+void ResponseLayer_Release(ResponseLayer& layer);
+
+// At the cell that holds pixel `at` of the image; 0 and false outside the layer.
+int32_t ResponseLayer_GetResponse(const ResponseLayer& layer, Point at);
+bool ResponseLayer_GetLaplacian(const ResponseLayer& layer, Point at);
+
 // Refers to an integral image of the caller's.
 struct FastHessian {
   static constexpr int kMaxOctaves = 5;

@@ -56,6 +56,39 @@ TEST(DuoscanMatrix, InvertsOrFallsBack) {
   EXPECT_EQ(DUOSCAN_Matrix3PseudoInverse({}), Matrix3<double>{});
 }
 
+TEST(DuoscanMatrix, NamesTheSmallOperationsInBothPrecisions) {
+  Matrix3<double> m = DUOSCAN_Matrix3Identity();
+  ASSERT_TRUE(DUOSCAN_Matrix3SetVal(m, 0, 2, 5.0));
+  ASSERT_TRUE(DUOSCAN_Matrix3SetVal(m, 2, 1, -2.0));
+  EXPECT_FALSE(DUOSCAN_Matrix3SetVal(m, 3, 0, 9.0));
+  EXPECT_FALSE(DUOSCAN_Matrix3SetVal(m, 0, -1, 9.0));
+  EXPECT_EQ(m, (Matrix3<double>{1, 0, 5, 0, 1, 0, 0, -2, 1}));
+  EXPECT_EQ(DUOSCAN_Matrix3GetVal(m, 2, 1), -2.0);
+  EXPECT_EQ(DUOSCAN_Matrix3GetVal(m, 1, 3), std::nullopt);
+  EXPECT_EQ(DUOSCAN_Matrix3Transpose(m), (Matrix3<double>{1, 0, 0, 0, 1, -2, 5, 0, 1}));
+  EXPECT_EQ(DUOSCAN_Matrix3Add(m, DUOSCAN_Matrix3Zero()), m);
+
+  const Matrix3<double> a = {2, 1, -1, 0.5, 3, 2, -4, 1, 5};
+  EXPECT_DOUBLE_EQ(DUOSCAN_Matrix3Det(a), 3);
+  EXPECT_EQ(DUOSCAN_Matrix3Mul(a, m), (Matrix3<double>{2, 3, 9, 0.5, -1, 4.5, -4, -9, -15}));
+  EXPECT_EQ(DUOSCAN_Matrix3MulVector(a, {1, 2, 3}), (Vector3<double>{1, 12.5, 13}));
+  ExpectNear(DUOSCAN_Matrix3Mul(DUOSCAN_Matrix3Inverse(a), a), Matrix3<double>::Identity(), 1e-12);
+
+  Vector3<float> v = {};
+  ASSERT_TRUE(DUOSCAN_Vector3SetValf(v, 1, 4));
+  EXPECT_FALSE(DUOSCAN_Vector3SetValf(v, 3, 4));
+  EXPECT_EQ(DUOSCAN_Vector3GetValf(v, 1), 4.0f);
+  EXPECT_EQ(DUOSCAN_Vector3GetValf(v, -1), std::nullopt);
+  EXPECT_FLOAT_EQ(DUOSCAN_Vector3Dotf(v, {1, 2, 3}), 8);
+  const Matrix3<float> f = {2, 1, -1, 0.5f, 3, 2, -4, 1, 5};
+  EXPECT_FLOAT_EQ(DUOSCAN_Matrix3Detf(f), 3);
+  EXPECT_EQ(DUOSCAN_Matrix3MulVectorf(f, {1, 2, 3}), (Vector3<float>{1, 12.5f, 13}));
+  ExpectNear(DUOSCAN_Matrix3Inversef(f) * f, Matrix3<float>::Identity(), 1e-6);
+  // The single-precision inverse has its own threshold: 1e-17 is below it, 1e-15 is not.
+  EXPECT_EQ(DUOSCAN_Matrix3Inversef({1e-17f, 0, 0, 0, 1, 0, 0, 0, 1}), Matrix3<float>::Identity());
+  EXPECT_FLOAT_EQ(DUOSCAN_Matrix3Inversef({1e-15f, 0, 0, 0, 1, 0, 0, 0, 1}).elements[0], 1e15f);
+}
+
 TEST(IntegerMath, GivesTheKnownValues) {
   EXPECT_EQ(Ransac_Rand(0), 38u);
   EXPECT_EQ(Ransac_Rand(38), 162u);

@@ -50,6 +50,18 @@ TEST(SurfDetector, FindsThemInLayersToo) {
   ExpectTheBlobs(points, 0);
   EXPECT_EQ(hessian.layer_count, 11);
   EXPECT_EQ(hessian.layers[10].step, 16);
+
+  // A layer is read at image positions: each cell covers `step` pixels a side.
+  const ResponseLayer& coarse = hessian.layers[3];
+  const Point cell = {coarse.responses.width / 2, coarse.responses.height / 2};
+  const Point pixel = {cell.x * coarse.step + coarse.step - 1, cell.y * coarse.step};
+  EXPECT_EQ(ResponseLayer_GetResponse(coarse, pixel), coarse.responses.At(cell.x, cell.y));
+  EXPECT_EQ(ResponseLayer_GetLaplacian(coarse, pixel), coarse.signs.At(cell.x, cell.y));
+  EXPECT_EQ(ResponseLayer_GetResponse(coarse, {-1, 0}), 0);
+  EXPECT_EQ(ResponseLayer_GetResponse(coarse, {0, coarse.responses.height * coarse.step}), 0);
+  ResponseLayer_Release(hessian.layers[3]);
+  EXPECT_TRUE(hessian.layers[3].responses.Empty());
+  EXPECT_EQ(ResponseLayer_GetResponse(hessian.layers[3], pixel), 0);
 }
 
 TEST(SurfDetector, PrunesByDoublingAndAlwaysEnds) {

@@ -2,6 +2,8 @@
 
 #include "depth_map_estimator/compute.h"
 
+#include <optional>
+
 #include "depth_map_estimator/context.h"
 #include "depth_map_estimator/global_shift.h"
 #include "depth_map_estimator/image_process/pair_contrast.h"
@@ -22,6 +24,14 @@ constexpr float kMaxBlendWeight = 0.9f;
 struct Frames {
   const ImageDescriptor& main;
   const ImageDescriptor& aux;
+};
+
+// Where the variants of Compute part ways.
+struct ComputeRoad {
+  bool check_rectification = true;     // else the caller rectifies apart
+  std::optional<MatcherKind> matcher;  // the estimator's own unless given
+  bool half_size_motion = true;        // else the motion is measured at the matching size
+  bool warp_result = true;             // else the map is only resized into the result image
 };
 
 // The frames through the calibrated maps.
@@ -70,12 +80,7 @@ EstimateStatus EnsureRectified(DepthMapEstimator& estimator, Frames frames, uint
 // Samples the main frame's colours, and keeps their first channel as the job's guide.
 ImageDescriptor SampleColor(const EstimatorPlanes& planes, const ImageDescriptor& main) {
   const Plane<Pixel3> color = planes.job_color;
-  const ImageDescriptor image = {
-      IsPacked24(main.format) ? main.format : uint32_t{TD_COLOR_FMT_YUV24},
-      color.width,
-      color.height,
-      {AsBytes(color).data},
-      {static_cast<int32_t>(color.stride)}};
+  const ImageDescriptor image = DepthMapEstimator_SetColorPitches(planes, main.format);
   const size_t count = color.size().Area();
   if (main.format == TD_COLOR_FMT_GRAY) {
     std::transform(planes.job_main.data, planes.job_main.data + count, color.data,
@@ -91,13 +96,14 @@ ImageDescriptor SampleColor(const EstimatorPlanes& planes, const ImageDescriptor
 }
 
 // `guide` is the main frame at the matching size.
-void StartJob(DepthMapEstimator& estimator, Frames frames, ConstPlane8 guide) {
+void StartJob(DepthMapEstimator& estimator, Frames frames, ConstPlane8 guide,
+              const ComputeRoad& road) {
   const EstimatorPlanes& planes = estimator.planes;
   CopyPlane(guide, planes.job_main);
   Remap_ToGray(frames.aux, planes.job_aux, ViewOf(planes.aux_maps));
   Motion& motion = estimator.motion;
   motion.of_job = motion.now;
-  estimator.matcher.Start(estimator.matcher_kind,
+  estimator.matcher.Start(road.matcher.value_or(estimator.matcher_kind),
                           {.main = planes.job_main,
                            .aux = planes.job_aux,
                            .main_color = SampleColor(planes, frames.main),
@@ -111,8 +117,9 @@ void StartJob(DepthMapEstimator& estimator, Frames frames, ConstPlane8 guide) {
                            .blend_weight = motion.blend_weight});
 }
 
-EstimateStatus MatchFirstFrame(DepthMapEstimator& estimator, Frames frames, ConstPlane8 guide) {
-  StartJob(estimator, frames, guide);
+EstimateStatus MatchFirstFrame(DepthMapEstimator& estimator, Frames frames, ConstPlane8 guide,
+                               const ComputeRoad& road) {
+  StartJob(estimator, frames, guide, road);
   FinishJob(estimator);
   if (estimator.flat_scene) return EstimateStatus::kFlatScene;
   const Status outcome = estimator.matcher.outcome();
@@ -135,8 +142,14 @@ void CollectMap(DepthMapEstimator& estimator, GlobalShift& guess) {
   if (since_job.y != 0) guess.y = since_job.y;
 }
 
-// Improves `shift`, the motion from the last map's frame to the guide's, at half the size.
-Status MeasureShift(const DepthMapEstimator& estimator, ConstPlane8 guide, GlobalShift& shift) {
+// Improves `shift`, the motion from the last map's frame to the guide's.
+Status MeasureShift(const DepthMapEstimator& estimator, ConstPlane8 guide, GlobalShift& shift,
+                    const ComputeRoad& road) {
+  const EstimatorPlanes& planes = estimator.planes;
+  if (!road.half_size_motion) {
+    shift = GlobalShift_Estimate(planes.last_guide, guide, planes.last_map, shift, 1);
+    return Status::kOk;
+  }
   const auto halve = [&](ConstPlane8 plane, PlaneBuffer<uint8_t>& half) {
     RETURN_IF_ERROR(half.Allocate(estimator.context, plane.size().Halved()));
     return Resize_BilinearPlane(kProcessHeap, plane, half);
@@ -150,13 +163,15 @@ Status MeasureShift(const DepthMapEstimator& estimator, ConstPlane8 guide, Globa
 }
 
 EstimateStatus FollowMotion(DepthMapEstimator& estimator, Frames frames, ConstPlane8 guide,
-                            bool matcher_idle) {
+                            bool matcher_idle, const ComputeRoad& road) {
   Motion& motion = estimator.motion;
   GlobalShift shift = motion.now - motion.of_last_map;
   if (matcher_idle && estimator.matcher.outcome() == Status::kOk && !estimator.flat_scene) {
     CollectMap(estimator, shift);
   }
-  if (MeasureShift(estimator, guide, shift) != Status::kOk) return EstimateStatus::kOutOfMemory;
+  if (MeasureShift(estimator, guide, shift, road) != Status::kOk) {
+    return EstimateStatus::kOutOfMemory;
+  }
   motion.now = motion.of_last_map + shift;
   motion.blend_weight =
       std::clamp(kBlendWeightPerPixel * Reach(shift), kMinBlendWeight, kMaxBlendWeight);
@@ -166,27 +181,32 @@ EstimateStatus FollowMotion(DepthMapEstimator& estimator, Frames frames, ConstPl
   } else {
     FillPlane(estimator.planes.shifted_map, kUnknownLevel);
   }
-  if (matcher_idle) StartJob(estimator, frames, guide);
+  if (matcher_idle) StartJob(estimator, frames, guide, road);
   return EstimateStatus::kOk;
 }
 
 // Leaves the frames' map in the shifted map.
-EstimateStatus UpdateMap(DepthMapEstimator& estimator, Frames frames, uint32_t flags) {
+EstimateStatus UpdateMap(DepthMapEstimator& estimator, Frames frames, uint32_t flags,
+                         const ComputeRoad& road) {
   if (!IsSetUp(estimator)) return EstimateStatus::kNotRectified;
   // Asked once: a job that ends during this call is left for the next.
   const bool matcher_idle = !estimator.matcher.IsBusy();
   if (matcher_idle) FinishJob(estimator);
 
-  const EstimateStatus rectified = EnsureRectified(estimator, frames, flags);
-  if (rectified != EstimateStatus::kOk) return rectified;
+  if (road.check_rectification) {
+    const EstimateStatus rectified = EnsureRectified(estimator, frames, flags);
+    if (rectified != EstimateStatus::kOk) return rectified;
+  } else if (!estimator.has_match_maps) {
+    return EstimateStatus::kNotRectified;
+  }
 
   PlaneBuffer<uint8_t> guide;
   if (guide.Allocate(estimator.context, estimator.matching_size) != Status::kOk) {
     return EstimateStatus::kOutOfMemory;
   }
   Remap_ToGray(frames.main, guide, ViewOf(estimator.planes.main_maps));
-  return estimator.first_frame ? MatchFirstFrame(estimator, frames, guide)
-                               : FollowMotion(estimator, frames, guide, matcher_idle);
+  return estimator.first_frame ? MatchFirstFrame(estimator, frames, guide, road)
+                               : FollowMotion(estimator, frames, guide, matcher_idle, road);
 }
 
 void WarpToWorkingImage(const DepthMapEstimator& estimator, ConstPlane8 map, Plane8 dst) {
@@ -194,19 +214,68 @@ void WarpToWorkingImage(const DepthMapEstimator& estimator, ConstPlane8 map, Pla
   Homography_WarpImage(map, dst, estimator.rectification.homographies.first, 1, {}, &kFill);
 }
 
+bool AreUsable(const ImageDescriptor& main, const ImageDescriptor& aux) {
+  // Of the auxiliary frame only the first plane is read.
+  return main.format == aux.format && CanRemap(main.format) && IsWellFormed(main) && aux.plane[0];
+}
+
+EstimateStatus ComputeBy(DepthMapEstimator& estimator, Frames frames, uint32_t flags,
+                         const ComputeRoad& road) {
+  if (!AreUsable(frames.main, frames.aux)) return EstimateStatus::kBadArgument;
+  MarkUnknown(estimator.planes.result);
+  const EstimateStatus status = UpdateMap(estimator, frames, flags, road);
+  if (status != EstimateStatus::kOk) return status;
+  if (!(flags & kComputeSkipWarp)) {
+    if (road.warp_result) {
+      DepthMapEstimator_WarpBack(estimator);
+    } else if (Resize_BilinearPlane(estimator.context, estimator.planes.shifted_map,
+                                    estimator.planes.result) != Status::kOk) {
+      return EstimateStatus::kOutOfMemory;
+    }
+  }
+  return estimator.flat_scene ? EstimateStatus::kFlatScene : EstimateStatus::kOk;
+}
+
 }  // namespace
 
 EstimateStatus DepthMapEstimator_Compute(DepthMapEstimator& estimator, const ImageDescriptor& main,
                                          const ImageDescriptor& aux, uint32_t flags) {
-  if (main.format != aux.format || !CanRemap(main.format)) return EstimateStatus::kBadArgument;
-  // Of the auxiliary frame only the first plane is read.
-  if (!IsWellFormed(main) || !aux.plane[0]) return EstimateStatus::kBadArgument;
+  return ComputeBy(estimator, {main, aux}, flags, {});
+}
 
-  MarkUnknown(estimator.planes.result);
-  const EstimateStatus status = UpdateMap(estimator, {main, aux}, flags);
-  if (status != EstimateStatus::kOk) return status;
-  if (!(flags & kComputeSkipWarp)) DepthMapEstimator_WarpBack(estimator);
-  return estimator.flat_scene ? EstimateStatus::kFlatScene : EstimateStatus::kOk;
+EstimateStatus DepthMapEstimator_ComputeFullSize(DepthMapEstimator& estimator,
+                                                 const ImageDescriptor& main,
+                                                 const ImageDescriptor& aux, uint32_t flags) {
+  return ComputeBy(
+      estimator, {main, aux}, flags,
+      {.matcher = MatcherKind::kCensus, .half_size_motion = false, .warp_result = false});
+}
+
+EstimateStatus DepthMapEstimator_ComputePrepared(DepthMapEstimator& estimator,
+                                                 const ImageDescriptor& main,
+                                                 const ImageDescriptor& aux, uint32_t flags) {
+  if (!estimator.need_rectify) {
+    return ComputeBy(
+        estimator, {main, aux}, flags,
+        {.check_rectification = false, .matcher = MatcherKind::kCensus, .half_size_motion = false});
+  }
+  if (!AreUsable(main, aux)) return EstimateStatus::kBadArgument;
+  if (estimator.work_maps.main.size() != estimator.working_size) {
+    return EstimateStatus::kNotRectified;
+  }
+  Remap_ToGray(main, estimator.planes.stored_main, ViewOf(estimator.work_maps.main));
+  Remap_ToGray(aux, estimator.planes.stored_aux, ViewOf(estimator.work_maps.aux));
+  return EstimateStatus::kStoredForRectify;
+}
+
+ImageDescriptor DepthMapEstimator_SetColorPitches(const EstimatorPlanes& planes,
+                                                  uint32_t frame_format) {
+  const Plane<Pixel3> color = planes.job_color;
+  return {IsPacked24(frame_format) ? frame_format : uint32_t{TD_COLOR_FMT_YUV24},
+          color.width,
+          color.height,
+          {AsBytes(color).data},
+          {static_cast<int32_t>(color.stride)}};
 }
 
 void DepthMapEstimator_WarpBack(DepthMapEstimator& estimator) {

@@ -15,6 +15,8 @@ void ForEachPlane(DepthMapEstimator& estimator, const Visit& visit) {
   visit(p.result_copy16, estimator.working_size);
   visit(p.result_copy8, estimator.working_size);
   visit(p.result, estimator.working_size);
+  visit(p.stored_main, estimator.working_size);
+  visit(p.stored_aux, estimator.working_size);
   visit(p.job_color, estimator.matching_size);
   for (Plane8* plane : {&p.last_map, &p.last_guide, &p.shifted_map, &p.job_guide, &p.job_main,
                         &p.job_aux, &p.job_map}) {

@@ -29,6 +29,8 @@ struct EstimatorPlanes {
   Plane8 job_map;
 
   // At the working size.
+  Plane8 stored_main;  // gray, kept for a caller that rectifies apart
+  Plane8 stored_aux;
   Plane8 result;
   Plane8 result_copy8;
   Plane<uint16_t> result_copy16;

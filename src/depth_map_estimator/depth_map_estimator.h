@@ -30,8 +30,9 @@ enum class EstimateStatus : int32_t {
   kOk = 0,
   kBadArgument = 1,
   kOutOfMemory = -1,
-  kNotRectified = 2,  // no usable rectification or disparity range, or no first map
-  kFlatScene = 5,     // one camera sees far less than the other, as when a finger covers it
+  kNotRectified = 2,       // no usable rectification or disparity range, or no first map
+  kFlatScene = 5,          // one camera sees far less than the other, as when a finger covers it
+  kStoredForRectify = 15,  // the pair is kept, to be rectified apart
 };
 
 enum class MatcherKind : int32_t {

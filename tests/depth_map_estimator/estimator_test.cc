@@ -5,7 +5,10 @@
 #include "base/mat_plane.h"
 #include "calibration/blob.h"
 #include "cvp/testing.h"
+#include "depth_map_estimator/compute.h"
 #include "depth_map_estimator/context.h"
+#include "depth_map_estimator/image_process/resize.h"
+#include "depth_map_estimator/rectification/check.h"
 #include "support/checks.h"
 #include "support/scene.h"
 
@@ -186,6 +189,46 @@ TEST(Estimator, HonoursItsFlags) {
   EXPECT_EQ(DepthMapEstimator_GetMinDisparity(*estimator), -30);
   EXPECT_EQ(DepthMapEstimator_GetLevelStep(*estimator), 2);
   EXPECT_EQ(Compute(estimator, PlainScene()), kOk);
+}
+
+// The software matcher is not yet at hand, so these variants only reuse the hardware's first map.
+TEST(Estimator, ResizesTheMovedMapIntoTheResultAtFullSize) {
+  const EstimatorOwner estimator = EstimatorFor(PlainScene());
+  ASSERT_EQ(Compute(estimator, PlainScene()), kOk);
+  ASSERT_EQ(DepthMapEstimator_ComputeFullSize(*estimator, PlainScene().main, PlainScene().aux, 0),
+            kOk);
+  const ConstPlane8 shifted = estimator->planes.shifted_map;
+  ASSERT_NE(shifted.size(), MapOf(estimator).size());
+  TestPlane8 expected(MapOf(estimator).size());
+  ASSERT_OK(Resize_BilinearPlane(kProcessHeap, shifted, expected));
+  EXPECT_TRUE(SamePlanes(MapOf(estimator), expected));
+}
+
+TEST(Estimator, KeepsThePairForACallerThatRectifiesApart) {
+  const EstimatorOwner estimator = EstimatorFor(PlainScene());
+  const Scene& scene = PlainScene();
+  EXPECT_FALSE(DepthMapEstimator_Rerectify(*estimator));
+  for (int call = 0; call < 2; ++call) {
+    ASSERT_EQ(DepthMapEstimator_ComputePrepared(*estimator, scene.main, scene.aux, 0),
+              kStoredForRectify);
+  }
+  TestPlane8 main_gray(estimator->working_size);
+  Remap_ToGray(scene.main, main_gray, ViewOf(estimator->work_maps.main));
+  EXPECT_TRUE(SamePlanes(estimator->planes.stored_main, main_gray));
+
+  ASSERT_TRUE(DepthMapEstimator_Rerectify(*estimator));
+  EXPECT_FALSE(estimator->need_rectify);
+  const DisparityRange narrowed = estimator->rectification.range;
+  EXPECT_EQ((narrowed.Span() + 1) % 4, 0);
+
+  // Compute widens the same measured range instead.
+  const EstimatorOwner computing = EstimatorFor(scene);
+  ASSERT_EQ(Compute(computing, scene), kOk);
+  const DisparityRange widened = computing->rectification.range;
+  EXPECT_GT(narrowed.min, widened.min);
+  EXPECT_LE(narrowed.max, widened.max);
+  EXPECT_NE(DepthMapEstimator_ComputePrepared(*estimator, scene.main, scene.aux, 0),
+            kStoredForRectify);
 }
 
 TEST(Estimator, RefusesWhatItCannotWorkWith) {

@@ -25,7 +25,19 @@ DisparityRange TightenedForPreview(DisparityRange range, int rotation) {
   return {features.min - margin, features.max + margin};
 }
 
-void ApplyRectification(DepthMapEstimator& estimator) {
+// For DepthMapEstimator_Rerectify: the fixed margin is given up and some more, and the levels come
+// in fours.
+DisparityRange NarrowedForPreview(DisparityRange range) {
+  constexpr int kNarrowing = 15;
+  constexpr int kLevelMultiple = 4;
+  const DisparityRange narrowed = {range.min + kNarrowing, range.max - kNarrowing};
+  const int levels = std::clamp(RoundDown(narrowed.Span() + kLevelMultiple, kLevelMultiple),
+                                kLevelMultiple, kMaxDisparities);
+  return {narrowed.min, narrowed.min + levels - 1};
+}
+
+template <typename ToSearch>
+void ApplyRectification(DepthMapEstimator& estimator, const ToSearch& to_search) {
   Rectification& found = estimator.rectification;
   const AxisScales scales = estimator.matching_scales;
   const auto apply = [&](const SourceMap& calibrated, PositionMaps<float> maps, Homography& h,
@@ -36,8 +48,8 @@ void ApplyRectification(DepthMapEstimator& estimator) {
   apply(estimator.work_maps.main, estimator.planes.main_maps, found.homographies.first, 1);
   apply(estimator.work_maps.aux, estimator.planes.aux_maps, found.homographies.second,
         found.aux_scale);
-  found.range = RangeToSearch(found.range, estimator.mode, estimator.rotation,
-                              HasVerticalBaseline(estimator.rotation) ? scales.y : scales.x);
+  found.range =
+      to_search(found.range, HasVerticalBaseline(estimator.rotation) ? scales.y : scales.x);
   estimator.has_match_maps = true;
 }
 
@@ -59,13 +71,30 @@ bool DepthMapEstimator_CheckRectification(DepthMapEstimator& estimator, ConstPla
                                           ConstPlane8 aux, uint32_t flags) {
   if (estimator.need_rectify && (flags == 0 || flags == kComputeFixedRange)) {
     if (!DepthMapEstimator_AutoRectify(estimator, main, aux)) return false;
-    ApplyRectification(estimator);
+    ApplyRectification(estimator, [&](DisparityRange measured, float scale) {
+      return RangeToSearch(measured, estimator.mode, estimator.rotation, scale);
+    });
   }
   DisparityRange& range = estimator.rectification.range;
   if (flags & kComputeFixedRange) range = kFixedRange;
   if (estimator.has_match_maps && IsUsable(range)) return true;
   estimator.need_rectify = true;
   return false;
+}
+
+bool DepthMapEstimator_Rerectify(DepthMapEstimator& estimator) {
+  if (!estimator.need_rectify) return true;
+  if (estimator.work_maps.main.size() != estimator.working_size) return false;
+  if (!DepthMapEstimator_AutoRectify(estimator, estimator.planes.stored_main,
+                                     estimator.planes.stored_aux)) {
+    return false;
+  }
+  ApplyRectification(estimator, [&](DisparityRange measured, float scale) {
+    return estimator.mode == EstimatorMode::kPreview
+               ? NarrowedForPreview(measured)
+               : RangeToSearch(measured, estimator.mode, estimator.rotation, scale);
+  });
+  return true;
 }
 
 }  // namespace lumiset

@@ -11,6 +11,10 @@ namespace lumiset {
 bool DepthMapEstimator_CheckRectification(DepthMapEstimator& estimator, ConstPlane8 main,
                                           ConstPlane8 aux, uint32_t flags);
 
+// The same check on the pair that DepthMapEstimator_ComputePrepared has kept, whatever the range
+// found. A preview searches a narrower range than Compute's, in levels of four.
+bool DepthMapEstimator_Rerectify(DepthMapEstimator& estimator);
+
 // The range that a matcher searches, for one measured at the working size. `scale` is the matching
 // scale along the baseline.
 DisparityRange RangeToSearch(DisparityRange measured, EstimatorMode mode, int rotation,

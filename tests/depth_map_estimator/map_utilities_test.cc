@@ -1,5 +1,7 @@
 // The small map utilities that no flow of the library calls yet.
 
+#include "depth_map_estimator/image_process/box_mean.h"
+#include "depth_map_estimator/image_process/color_guided_filter.h"
 #include "depth_map_estimator/image_process/hole_fill.h"
 #include "depth_map_estimator/image_process/otsu_threshold.h"
 #include "support/checks.h"
@@ -96,6 +98,96 @@ TEST(HoleFill, BridgesShortRunsOfARow) {
   EXPECT_EQ(bridged.map.At(4, 0), 20);
   EXPECT_EQ(bridged.map.At(60, 1), 60);
   EXPECT_EQ(bridged.map.At(69, 4), 60);
+}
+
+// The window's sum by its definition, edges repeated.
+template <typename T>
+double NaiveBoxSum(Plane<const T> src, int x, int y, int radius) {
+  double sum = 0;
+  for (int dy = -radius; dy <= radius; ++dy) {
+    for (int dx = -radius; dx <= radius; ++dx) {
+      sum += src.At(std::clamp(x + dx, 0, src.width - 1), std::clamp(y + dy, 0, src.height - 1));
+    }
+  }
+  return sum;
+}
+
+template <typename T>
+TestPlane<T> WidenedNoise(Size size, uint32_t seed) {
+  const auto bytes = TestPlane8::Noise(size, seed);
+  return TestPlane<T>::Of(size, [&](int x, int y) { return bytes.At(x, y) / T{7}; });
+}
+
+TEST(BoxMean, AgreesWithTheDefinitionInEachPrecision) {
+  for (Size size : kAwkwardSizes) {
+    for (int radius : {0, 1, 2, 7}) {
+      SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " r" << radius);
+      const double area = (2 * radius + 1) * (2 * radius + 1);
+      const bool fits_f32 = radius < std::min(size.width, size.height);
+      const bool fits = 2 * radius + 1 < std::min(size.width, size.height);
+
+      const auto f32 = WidenedNoise<float>(size, radius);
+      auto f32_mean = TestPlane<float>(size);
+      ASSERT_EQ(BoxMean_F32(kProcessHeap, f32, f32_mean, radius) == Status::kOk, fits_f32);
+      auto f64 = WidenedNoise<double>(size, radius + 1);
+      const auto f64_source = TestPlane<double>::CopyOf(f64);
+      ASSERT_EQ(BoxMean_F64(kProcessHeap, f64, f64, radius) == Status::kOk, fits);
+      const auto u8_source = TestPlane8::Noise(size, radius + 2);
+      auto u8 = TestPlane8::CopyOf(u8_source);
+      ASSERT_EQ(BoxMean_U8InPlace(kProcessHeap, u8, radius) == Status::kOk, fits);
+      const int reciprocal = 65536 / static_cast<int>(area);
+      for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+          if (fits_f32) {
+            EXPECT_NEAR(f32_mean.At(x, y), NaiveBoxSum<float>(f32, x, y, radius) / area, 1e-4);
+          }
+          if (!fits) {
+            EXPECT_EQ(f64.At(x, y), f64_source.At(x, y));
+            EXPECT_EQ(u8.At(x, y), u8_source.At(x, y));
+            continue;
+          }
+          EXPECT_NEAR(f64.At(x, y), NaiveBoxSum<double>(f64_source, x, y, radius) / area, 1e-4);
+          const int sum = static_cast<int>(NaiveBoxSum<uint8_t>(u8_source, x, y, radius));
+          ASSERT_EQ(u8.At(x, y), (sum * reciprocal) >> 16) << x << "," << y;
+        }
+      }
+    }
+  }
+  auto white = TestPlane8::Of({6, 6}, [](int, int) { return 255; });
+  ASSERT_OK(BoxMean_U8InPlace(kProcessHeap, white, 1));
+  EXPECT_EQ(white.At(3, 3), 254);
+}
+
+// A guide with an edge: left half dark, right half bright.
+TestPlane<Pixel3> EdgeGuide(Size size) {
+  return TestPlane<Pixel3>::Of(size, [&](int x, int y) {
+    const uint8_t level = x < size.width / 2 ? 40 : 200;
+    return Pixel3{{level, static_cast<uint8_t>(level / 2 + y), 90}};
+  });
+}
+
+TEST(ColorGuidedFilter, KeepsTheGuidesEdgesAndSmoothsAFlatGuidesWay) {
+  const Size size = {40, 24};
+  const auto guide = EdgeGuide(size);
+  auto step = TestPlane<double>::Of(size, [&](int x, int) { return x < 20 ? 0.2 : 0.8; });
+  ASSERT_OK(ColorGuidedFilter_F64(kProcessHeap, guide, 3, step, 1e-4));
+  for (int x : {18, 19, 20, 21}) EXPECT_NEAR(step.At(x, 12), x < 20 ? 0.2 : 0.8, 0.02) << x;
+
+  // A flat guide explains nothing: the output is the box mean of the box mean.
+  const auto flat = TestPlane<Pixel3>::Of(size, [](int, int) { return Pixel3{{9, 9, 9}}; });
+  const auto input =
+      TestPlane<double>::Of(size, [&](int x, int y) { return (x * 7 + y * 3) % 11 / 10.0; });
+  auto filtered = TestPlane<double>::CopyOf(input);
+  ASSERT_OK(ColorGuidedFilter_F64(kProcessHeap, flat, 2, filtered, 1e-4));
+  auto twice = TestPlane<double>::CopyOf(input);
+  ASSERT_OK(BoxMean_F64(kProcessHeap, twice, twice, 2));
+  ASSERT_OK(BoxMean_F64(kProcessHeap, twice, twice, 2));
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) EXPECT_NEAR(filtered.At(x, y), twice.At(x, y), 1e-6);
+  }
+  auto tiny = TestPlane<double>(Size{5, 5});
+  EXPECT_EQ(ColorGuidedFilter_F64(kProcessHeap, TestPlane<Pixel3>(Size{5, 5}), 2, tiny, 1e-4),
+            Status::kInvalidArgument);
 }
 
 }  // namespace

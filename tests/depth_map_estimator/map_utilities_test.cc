@@ -4,6 +4,7 @@
 #include "depth_map_estimator/image_process/color_guided_filter.h"
 #include "depth_map_estimator/image_process/hole_fill.h"
 #include "depth_map_estimator/image_process/otsu_threshold.h"
+#include "depth_map_estimator/image_process/weighted_median.h"
 #include "support/checks.h"
 #include "support/images.h"
 
@@ -188,6 +189,81 @@ TEST(ColorGuidedFilter, KeepsTheGuidesEdgesAndSmoothsAFlatGuidesWay) {
   auto tiny = TestPlane<double>(Size{5, 5});
   EXPECT_EQ(ColorGuidedFilter_F64(kProcessHeap, TestPlane<Pixel3>(Size{5, 5}), 2, tiny, 1e-4),
             Status::kInvalidArgument);
+}
+
+// The statistics of a guide's windows, as the weighted median expects them.
+struct GuideStatistics {
+  std::array<TestPlane<float>, 6> covariance;
+  std::array<TestPlane<float>, 3> channels;
+  std::array<TestPlane<float>, 3> means;
+
+  GuideStatistics(Plane<const Pixel3> guide, int radius) {
+    const Size size = guide.size();
+    for (int c = 0; c < 3; ++c) {
+      channels[c] = TestPlane<float>::Of(
+          size, [&](int x, int y) { return guide.At(x, y).channel[c] / 255.0f; });
+      means[c] = TestPlane<float>(size);
+      EXPECT_OK(BoxMean_F32(kProcessHeap, channels[c], means[c], radius));
+    }
+    const int pairs[6][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}};
+    for (int e = 0; e < 6; ++e) {
+      const auto [a, b] = pairs[e];
+      auto product = TestPlane<float>::Of(
+          size, [&](int x, int y) { return channels[a].At(x, y) * channels[b].At(x, y); });
+      covariance[e] = TestPlane<float>(size);
+      EXPECT_OK(BoxMean_F32(kProcessHeap, product, covariance[e], radius));
+      for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+          covariance[e].At(x, y) -= means[a].At(x, y) * means[b].At(x, y);
+        }
+      }
+    }
+  }
+
+  WeightedMedianGuide View() const {
+    WeightedMedianGuide view;
+    for (int e = 0; e < 6; ++e) view.covariance[e] = covariance[e];
+    for (int c = 0; c < 3; ++c) {
+      view.channels[c] = channels[c];
+      view.means[c] = means[c];
+    }
+    return view;
+  }
+};
+
+TEST(WeightedMedian, FollowsTheGuideWhereItHasTexture) {
+  constexpr Size kSize = {40, 30};
+  constexpr int kRadius = 3;
+  constexpr uint8_t kUnset = 77;
+  // A stripe two pixels wide, of another colour and label than the rest.
+  const auto in_stripe = [](int x) { return x == 20 || x == 21; };
+  const auto guide = TestPlane<Pixel3>::Of(kSize, [&](int x, int y) {
+    return in_stripe(x) ? Pixel3{{220, 30, 60}} : Pixel3{{40, static_cast<uint8_t>(90 + y), 150}};
+  });
+  const GuideStatistics statistics(guide, kRadius);
+  const auto labels = TestPlane8::Of(kSize, [&](int x, int) { return in_stripe(x) ? 100 : 20; });
+  const PoolOwner four(ParallelEngine_Create(kProcessHeap, 4));
+  for (ParallelEngine* pool : {static_cast<ParallelEngine*>(nullptr), four.get()}) {
+    auto out = TestPlane8::Of(kSize, [](int, int) { return kUnset; });
+    ASSERT_OK(WeightedMedian_Filter(pool, statistics.View(), kRadius, labels, out));
+    for (int y = 0; y < kSize.height; ++y) {
+      for (int x = 0; x < kSize.width; ++x) {
+        // Away from the stripe the guide is too flat to be filtered by.
+        const bool filtered =
+            x >= 20 - kRadius && x <= 21 + kRadius && y >= kRadius && y < kSize.height - kRadius;
+        // Most of a stripe pixel's window lies outside the stripe; a plain median would lose it.
+        const int expected = !filtered ? kUnset : in_stripe(x) ? 101 : 21;
+        ASSERT_EQ(out.At(x, y), expected) << x << "," << y;
+      }
+    }
+  }
+
+  // A flat guide leaves the output as it was.
+  const auto flat = TestPlane<Pixel3>::Of(kSize, [](int, int) { return Pixel3{{5, 5, 5}}; });
+  auto out = TestPlane8::Of(kSize, [](int, int) { return kUnset; });
+  ASSERT_OK(
+      WeightedMedian_Filter(nullptr, GuideStatistics(flat, kRadius).View(), kRadius, labels, out));
+  EXPECT_EQ(out.At(20, 15), kUnset);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "depth_map_estimator/context.h"
 #include "depth_map_estimator/global_shift.h"
+#include "depth_map_estimator/image_process/domain_transform.h"
 #include "depth_map_estimator/image_process/pair_contrast.h"
 #include "depth_map_estimator/image_process/resize.h"
 #include "depth_map_estimator/image_process/warp_image.h"
@@ -266,6 +267,17 @@ EstimateStatus DepthMapEstimator_ComputePrepared(DepthMapEstimator& estimator,
   Remap_ToGray(main, estimator.planes.stored_main, ViewOf(estimator.work_maps.main));
   Remap_ToGray(aux, estimator.planes.stored_aux, ViewOf(estimator.work_maps.aux));
   return EstimateStatus::kStoredForRectify;
+}
+
+Status DepthMapEstimator_SmoothAndWarp(DepthMapEstimator& estimator) {
+  constexpr int kIterations = 2;
+  constexpr float kSigmaSpace = 60;
+  constexpr float kSigmaRange = 30;
+  FinishJob(estimator);
+  RETURN_IF_ERROR(DomainTransform_SmoothMap(estimator.context, estimator.planes.job_map,
+                                            kIterations, kSigmaSpace, kSigmaRange));
+  DepthMapEstimator_WarpBack(estimator);
+  return Status::kOk;
 }
 
 ImageDescriptor DepthMapEstimator_SetColorPitches(const EstimatorPlanes& planes,

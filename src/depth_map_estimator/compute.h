@@ -22,6 +22,10 @@ struct EstimatorPlanes;
                                                                const ImageDescriptor& aux,
                                                                uint32_t flags);
 
+// Smooths the matcher's own map, which the next Compute collects, after waiting for it; then
+// writes the shifted map into the result image as Compute does.
+Status DepthMapEstimator_SmoothAndWarp(DepthMapEstimator& estimator);
+
 // The record of the matching-size colour image that a job is given, in the working format for
 // frames of `frame_format`: packed 24-bit colours stay as they are, all else becomes luma first.
 ImageDescriptor DepthMapEstimator_SetColorPitches(const EstimatorPlanes& planes,

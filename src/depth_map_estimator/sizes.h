@@ -22,6 +22,18 @@ AxisScales MatchingScales(Size working, EstimatorMode mode, MatcherKind matcher,
                           int scale_mode);
 Size MatchingSize(Size working, AxisScales scales);
 
+// The factors by which the software matcher reduces the rows and the columns of the matching
+// size, for a scale mode: 2 for mode 1, 3 for mode 2, else 1.
+struct CostScale {
+  int rows = 1;
+  int cols = 1;
+};
+constexpr CostScale CostScale_ForMode(int mode) {
+  if (mode == 1) return {2, 2};
+  if (mode == 2) return {3, 3};
+  return {};
+}
+
 // The budgets, in bytes, for what an estimator keeps and for what a call needs for a while.
 size_t DepthMapEstimator_WorkBlockSize(Size working);
 size_t DepthMapEstimator_ScratchSize(Size working);

@@ -18,4 +18,12 @@ Matrix3<float> CalibRodrigues_VectorToMatrix(const Vector3<float>& vector,
 Vector3<float> CalibRodrigues_MatrixToVector(const Matrix3<float>& matrix,
                                              RodriguesJacobian* jacobian = nullptr);
 
+// The rotation of the opposite vector, which undoes that of `vector`, in double precision.
+inline Matrix3<double> RotationVector_ToMatrix(const Vector3<float>& vector) {
+  const Matrix3<float> m = CalibRodrigues_VectorToMatrix(Scaled(vector, -1));
+  Matrix3<double> out;
+  for (int i = 0; i < 9; ++i) out.elements[i] = m.elements[i];
+  return out;
+}
+
 }  // namespace lumiset

@@ -1,8 +1,13 @@
 // The small map utilities that no flow of the library calls yet.
 
+#include <opencv2/imgproc.hpp>
+
+#include "base/mat_plane.h"
 #include "depth_map_estimator/image_process/box_mean.h"
 #include "depth_map_estimator/image_process/color_guided_filter.h"
+#include "depth_map_estimator/image_process/color_ops.h"
 #include "depth_map_estimator/image_process/hole_fill.h"
+#include "depth_map_estimator/image_process/map_refine.h"
 #include "depth_map_estimator/image_process/otsu_threshold.h"
 #include "depth_map_estimator/image_process/weighted_median.h"
 #include "support/checks.h"
@@ -264,6 +269,155 @@ TEST(WeightedMedian, FollowsTheGuideWhereItHasTexture) {
   ASSERT_OK(
       WeightedMedian_Filter(nullptr, GuideStatistics(flat, kRadius).View(), kRadius, labels, out));
   EXPECT_EQ(out.At(20, 15), kUnset);
+}
+
+ImageDescriptor PackedRecord(uint32_t format, Plane<Pixel3> pixels) {
+  return {format,
+          pixels.width,
+          pixels.height,
+          {AsBytes(pixels).data},
+          {static_cast<int32_t>(pixels.stride)}};
+}
+
+TEST(ColorOps, ConvertToGrayAndLuvAsOpenCvDoes) {
+  const Size size = {31, 9};
+  const auto bytes = TestPlane8::Noise({3 * size.width, size.height}, 5);
+  auto bgr = TestPlane<Pixel3>::Of(size, [&](int x, int y) {
+    return Pixel3{{bytes.At(3 * x, y), bytes.At(3 * x + 1, y), bytes.At(3 * x + 2, y)}};
+  });
+  auto rgb = TestPlane<Pixel3>::Of(size, [&](int x, int y) {
+    const Pixel3 p = bgr.At(x, y);
+    return Pixel3{{p.channel[2], p.channel[1], p.channel[0]}};
+  });
+  const cv::Mat bgr_mat(size.height, size.width, CV_8UC3, bgr.data, bgr.stride);
+  cv::Mat gray_expected, luv_expected, bgr_float;
+  cv::cvtColor(bgr_mat, gray_expected, cv::COLOR_BGR2GRAY);
+  bgr_mat.convertTo(bgr_float, CV_32FC3, 1.0 / 255);
+  cv::cvtColor(bgr_float, luv_expected, cv::COLOR_LBGR2Luv);
+
+  TestPlane8 from_bgr(size), from_rgb(size), from_yuv(size);
+  ASSERT_OK(Image_ToGray(PackedRecord(TD_COLOR_FMT_BGR24, bgr), from_bgr));
+  ASSERT_OK(Image_ToGray(PackedRecord(TD_COLOR_FMT_RGB24, rgb), from_rgb));
+  ASSERT_OK(Image_ToGray(PackedRecord(TD_COLOR_FMT_YUV24, bgr), from_yuv));
+  EXPECT_EQ(Image_ToGray(PackedRecord(TD_COLOR_FMT_BGR24, bgr), TestPlane8(Size{3, 3})),
+            Status::kInvalidArgument);
+  TestPlane<Luv> luv(size);
+  Image_BGRToLuv(bgr, luv);
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      EXPECT_NEAR(from_bgr.At(x, y), gray_expected.at<uint8_t>(y, x), 1);
+      EXPECT_EQ(from_rgb.At(x, y), from_bgr.At(x, y));
+      EXPECT_EQ(from_yuv.At(x, y), bgr.At(x, y).channel[0]);
+      const cv::Vec3f expected = luv_expected.at<cv::Vec3f>(y, x);
+      // The chroma differs a little: the white point is rounded differently.
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(luv.At(x, y)[c], expected[c], c == 0 ? 0.01 : 0.25);
+    }
+  }
+}
+
+TEST(ColorOps, ResizeEveryYuvLayoutToTheSameColours) {
+  const Size size = {8, 6};
+  // Y 100 with V 200 and U 128: reddish.
+  const Pixel3 expected = {{100, 50, 199}};
+  TestImage nv21(TD_COLOR_FMT_NV21, size), nv12(TD_COLOR_FMT_NV12, size),
+      yv12(TD_COLOR_FMT_YV12, size);
+  for (TestImage* image : {&nv21, &nv12, &yv12}) FillPlane(LumaOf(*image), 100);
+  FillPlane(ChromaOf(nv21), ChromaPair{200, 128});
+  FillPlane(ChromaOf(nv12), ChromaPair{128, 200});
+  FillPlane(PlaneBytes(yv12, 1), 200);
+  FillPlane(PlaneBytes(yv12, 2), 128);
+  auto yuv24 = TestPlane<Pixel3>::Of(size, [](int, int) { return Pixel3{{100, 128, 200}}; });
+  for (const ImageDescriptor& src :
+       {ImageDescriptor(nv21), ImageDescriptor(nv12), ImageDescriptor(yv12),
+        PackedRecord(TD_COLOR_FMT_YUV24, yuv24)}) {
+    for (float scale : {1.0f, 0.5f}) {
+      const Size out_size = {static_cast<int>(size.width * scale),
+                             static_cast<int>(size.height * scale)};
+      TestPlane<Pixel3> out(out_size);
+      ASSERT_OK(Image_ResizeToBGR(kProcessHeap, scale, scale, src,
+                                  PackedRecord(TD_COLOR_FMT_BGR24, out)));
+      EXPECT_EQ(out.At(out_size.width - 1, out_size.height - 1), expected) << src.format;
+    }
+  }
+  TestPlane<Pixel3> wrong(Size{3, 3});
+  EXPECT_EQ(Image_ResizeToBGR(kProcessHeap, 1, 1, nv21, PackedRecord(TD_COLOR_FMT_BGR24, wrong)),
+            Status::kInvalidArgument);
+}
+
+TEST(ColorOps, ShiftsPixelsByTheirDistanceFromTheCentre) {
+  const Size size = {9, 5};
+  const auto source = TestPlane<Pixel3>::Of(size, [](int x, int y) {
+    return Pixel3{{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0}};
+  });
+  auto same = TestPlane<Pixel3>::CopyOf(source);
+  ASSERT_OK(Image_DistanceShift3(kProcessHeap, same, 0));
+  EXPECT_TRUE(SamePlanes(AsBytes<const Pixel3>(same), AsBytes<const Pixel3>(source)));
+  auto spread = TestPlane<Pixel3>::CopyOf(source);
+  ASSERT_OK(Image_DistanceShift3(kProcessHeap, spread, 0.5f));
+  EXPECT_EQ(spread.At(4, 2), source.At(4, 2));
+  EXPECT_EQ(spread.At(8, 4), source.At(6, 3));  // from halfway to the centre
+  EXPECT_EQ(spread.At(0, 0), source.At(2, 1));
+}
+
+TEST(MapRefine, FillsHolesFromTheValidLevels) {
+  const Size size = {64, 48};
+  const auto guide = TestPlane<Pixel3>::Of(size, [](int x, int) {
+    return x < 32 ? Pixel3{{200, 90, 90}} : Pixel3{{40, 90, 160}};
+  });
+  const auto level = [](int x) { return x < 32 ? 100 : 60; };
+  const auto holed = [&] {
+    return TestPlane8::Of(size,
+                          [&](int x, int y) { return (x / 4 + y / 4) % 5 == 0 ? 250 : level(x); });
+  };
+  auto full = holed();
+  ASSERT_OK(DepthMap_RefineFull(kProcessHeap, guide, full));
+  auto half = holed();
+  ASSERT_OK(DepthMap_RefineHalf(
+      kProcessHeap, half, PackedRecord(TD_COLOR_FMT_BGR24, TestPlane<Pixel3>::CopyOf(guide))));
+  for (int y = 4; y < size.height - 4; ++y) {
+    for (int x = 4; x < size.width - 4; ++x) {
+      if (std::abs(x - 32) < 4) continue;
+      ASSERT_NEAR(full.At(x, y), level(x), 4) << x << "," << y;
+      ASSERT_NEAR(half.At(x, y), 255 - level(x), 4) << x << "," << y;  // inverted
+    }
+  }
+  auto mostly_holes = TestPlane8::Of(size, [](int x, int) { return x < 5 ? 100 : 250; });
+  EXPECT_EQ(DepthMap_RefineFull(kProcessHeap, guide, mostly_holes), Status::kFailure);
+
+  auto map = holed();
+  const auto before = TestPlane8::CopyOf(map);
+  ASSERT_OK(DepthMap_RefineStub(kProcessHeap, guide, map, 0));
+  EXPECT_TRUE(SamePlanes(map, before));
+  EXPECT_EQ(DepthMap_RefineStub(kProcessHeap, guide, map, 1), Status::kUnsupportedFormat);
+  EXPECT_EQ(DepthMap_RefineStub(kProcessHeap, TestPlane<Pixel3>(Size{3, 3}), map, 0),
+            Status::kInvalidArgument);
+}
+
+TEST(MapRefine, BlendsWithNeighboursOfLikeGuide) {
+  const Size size = {12, 12};
+  const auto guide = TestPlane8::Of(size, [](int, int) { return 200; });
+  const auto other = TestPlane8::Of(size, [](int x, int) { return x < 6 ? 0 : 100; });
+  const auto other_guide = TestPlane8::Of(size, [](int x, int) { return x < 6 ? 10 : 200; });
+  auto map = TestPlane8::Of(size, [](int, int) { return 50; });
+  Map_GuidedBlend7(map, guide, other, other_guide);
+  // At the edge the window holds 3 columns of each, but the right-hand ones match the guide.
+  const float weighted = (4 * 100.0f) / (4 + 3.0f / 191);
+  EXPECT_EQ(map.At(5, 6), std::lround(0.8f * 50 + 0.2f * weighted));
+  auto flat = TestPlane8::Of(size, [](int, int) { return 50; });
+  Map_GuidedBlend7(flat, guide, TestPlane8::Of(size, [](int, int) { return 0; }), other_guide);
+  EXPECT_EQ(flat.At(0, 0), 40);
+}
+
+TEST(MapRefine, ReportsAChangeOfSpreadOnlyOnceItHolds) {
+  const Size size = {20, 10};
+  const auto spread = [](int x, int y) { return x == 0 && y < 5 ? 250 : 50; };
+  auto map = TestPlane8::Of(size, spread);
+  EXPECT_TRUE(DepthMap_FocusSpreadHysteresis(map, {10, 5}));
+  EXPECT_EQ(map.At(0, 0), 0xA1);
+  for (int x = 0; x < size.width; ++x) map.At(x, 9) = 50;
+  FillPlane(map.Crop({0, 1, 20, 10}), 50);  // flat now; the state bytes stay
+  for (int call = 1; call < 10; ++call) EXPECT_TRUE(DepthMap_FocusSpreadHysteresis(map, {10, 5}));
+  EXPECT_FALSE(DepthMap_FocusSpreadHysteresis(map, {10, 5}));
 }
 
 }  // namespace

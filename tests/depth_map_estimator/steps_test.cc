@@ -36,6 +36,15 @@ TEST(Sizes, FollowFromFrameModeMatcherAndRotation) {
   }
 }
 
+TEST(Sizes, ReduceTheMatcherByTheCostScaleOfAMode) {
+  EXPECT_EQ(CostScale_ForMode(1).rows, 2);
+  EXPECT_EQ(CostScale_ForMode(1).cols, 2);
+  EXPECT_EQ(CostScale_ForMode(2).rows, 3);
+  EXPECT_EQ(CostScale_ForMode(2).cols, 3);
+  for (int mode : {-1, 0, 3})
+    EXPECT_EQ(CostScale_ForMode(mode).rows * CostScale_ForMode(mode).cols, 1);
+}
+
 TEST(GlobalShift, FollowsThePixelsBelowTheMapsMeanDespiteAChangeOfExposure) {
   const Size size = {120, 90};
   const auto pattern = [](double x, double y) {

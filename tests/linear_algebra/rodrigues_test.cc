@@ -28,6 +28,20 @@ TEST(Rodrigues, TurnsRightHandedAndConvertsBack) {
              2e-3f);
 }
 
+TEST(Rodrigues, GivesTheInverseRotationInDoublePrecision) {
+  EXPECT_EQ(RotationVector_ToMatrix({}), Matrix3<double>::Identity());
+  const Vec vector = {0.3f, -0.1f, 0.2f};
+  const Matrix3<double> undo = RotationVector_ToMatrix(vector);
+  const Matrix3<float> turn = CalibRodrigues_VectorToMatrix(vector);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      double sum = 0;
+      for (int k = 0; k < 3; ++k) sum += undo(r, k) * turn(k, c);
+      EXPECT_NEAR(sum, r == c, 1e-6) << r << c;
+    }
+  }
+}
+
 TEST(Rodrigues, JacobiansMatchDifferencesAndInvertEachOther) {
   constexpr float kStep = 1e-2f;
   for (const Vec& vector : {Vec{}, Vec{0.4f, -0.9f, 0.3f}}) {

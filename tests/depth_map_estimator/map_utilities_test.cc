@@ -9,6 +9,7 @@
 #include "depth_map_estimator/image_process/hole_fill.h"
 #include "depth_map_estimator/image_process/map_refine.h"
 #include "depth_map_estimator/image_process/otsu_threshold.h"
+#include "depth_map_estimator/image_process/resize_more.h"
 #include "depth_map_estimator/image_process/weighted_median.h"
 #include "support/checks.h"
 #include "support/images.h"
@@ -418,6 +419,86 @@ TEST(MapRefine, ReportsAChangeOfSpreadOnlyOnceItHolds) {
   FillPlane(map.Crop({0, 1, 20, 10}), 50);  // flat now; the state bytes stay
   for (int call = 1; call < 10; ++call) EXPECT_TRUE(DepthMap_FocusSpreadHysteresis(map, {10, 5}));
   EXPECT_FALSE(DepthMap_FocusSpreadHysteresis(map, {10, 5}));
+}
+
+TEST(ResizeMore, StepsInSixteenthsOfSixteenBits) {
+  const auto src = TestPlane8::Of({8, 4}, [](int x, int y) { return 10 * x + 50 * y; });
+  TestPlane8 half(Size{4, 2}), copy(Size{8, 4}), odd(Size{2, 2});
+  Resize_BilinearImageQ16(DescribeImage(TD_COLOR_FMT_GRAY, src),
+                          DescribeImage(TD_COLOR_FMT_GRAY, half));
+  EXPECT_EQ(half.At(3, 1), 10 * 6 + 50 * 2);
+  Resize_BilinearImageQ16(DescribeImage(TD_COLOR_FMT_GRAY, src),
+                          DescribeImage(TD_COLOR_FMT_GRAY, copy));
+  EXPECT_TRUE(SamePlanes(copy, src));
+  const auto three = TestPlane8::Of({3, 3}, [](int x, int y) { return 11 * x + 3 * y; });
+  Resize_BilinearImageQ16(DescribeImage(TD_COLOR_FMT_GRAY, three),
+                          DescribeImage(TD_COLOR_FMT_GRAY, odd));
+  EXPECT_EQ(odd.At(1, 1), (11 + 22) / 2 + (3 + 6) / 2);  // at 1.5, 1.5; each step truncated
+
+  // A YUYV source gives three bytes a pixel.
+  const auto yuyv = TestPlane8::Of({8, 2}, [](int x, int) {
+    return std::array{50, 128, 60, 200}[x % 4] + x / 4;
+  });
+  const ImageDescriptor yuyv_record = {
+      TD_COLOR_FMT_YUYV, 4, 2, {yuyv.data}, {static_cast<int32_t>(yuyv.stride)}};
+  TestPlane8 out(Size{6, 1});
+  const ImageDescriptor out_record = {
+      TD_COLOR_FMT_YUYV, 2, 1, {out.data}, {static_cast<int32_t>(out.stride)}};
+  Resize_BilinearImageQ16(yuyv_record, out_record);
+  EXPECT_EQ(out.At(3, 0), 51);  // source pixel 2, of the second pair
+  EXPECT_EQ(out.At(4, 0), 129);
+  EXPECT_EQ(out.At(5, 0), 201);
+}
+
+TEST(ResizeMore, RescalesInPlace) {
+  auto unit = TestPlane8::Noise({5, 4}, 3);
+  const auto before = TestPlane8::CopyOf(unit);
+  Image_RescaleInPlace(unit, 1, 1, 1);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(unit.At(x, y), x == 4 || y == 3 ? 0 : before.At(x, y));
+  }
+  auto row = TestPlane8::Of({12, 2}, [](int x, int) { return 10 * (x / 2); });  // two bytes a pixel
+  Image_RescaleInPlace(row, 2, 0.5f, 1);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(row.At(2 * i, 0), i == 5 ? 0 : 5 * i) << i;
+  }
+  auto shrink = TestPlane8::Of({6, 2}, [](int x, int) { return 10 * x; });
+  Image_RescaleInPlace(shrink, 1, 2, 1);
+  EXPECT_EQ(shrink.At(1, 0), 20);
+  EXPECT_EQ(shrink.At(2, 0), 40);
+  EXPECT_EQ(shrink.At(3, 0), 0);  // its source is the last pixel
+}
+
+TEST(ResizeMore, ConvertsToBgrOrGrayOnTheWay) {
+  const Size size = {10, 6};
+  auto bgr = TestPlane<Pixel3>::Of(size, [](int x, int y) {
+    return Pixel3{{static_cast<uint8_t>(20 * x), static_cast<uint8_t>(30 * y), 77}};
+  });
+  TestPlane8 same(Size{3 * size.width, size.height}), gray(size);
+  ASSERT_OK(Resize_ToBgrOrGray(kProcessHeap, PackedRecord(TD_COLOR_FMT_BGR24, bgr), same, true));
+  EXPECT_TRUE(SamePlanes(same, AsBytes<const Pixel3>(bgr)));
+  ASSERT_OK(Resize_ToBgrOrGray(kProcessHeap, PackedRecord(TD_COLOR_FMT_BGR24, bgr), gray, false));
+  EXPECT_EQ(gray.At(2, 1), (13 * 40 + 83 * 30 + 32 * 77) >> 7);
+
+  TestImage nv21(TD_COLOR_FMT_NV21, size);
+  FillPlane(LumaOf(nv21), 100);
+  FillPlane(ChromaOf(nv21), ChromaPair{200, 128});
+  const auto yuyv = TestPlane8::Of({2 * size.width, size.height}, [](int x, int) {
+    return std::array{100, 128, 100, 200}[x % 4];
+  });
+  const ImageDescriptor yuyv_record = {
+      TD_COLOR_FMT_YUYV, size.width, size.height, {yuyv.data}, {static_cast<int32_t>(yuyv.stride)}};
+  for (const ImageDescriptor& src : {ImageDescriptor(nv21), yuyv_record}) {
+    TestPlane8 colour(Size{3 * 5, 3}), luma(Size{5, 3});
+    ASSERT_OK(Resize_ToBgrOrGray(kProcessHeap, src, colour, true));
+    ASSERT_OK(Resize_ToBgrOrGray(kProcessHeap, src, luma, false));
+    EXPECT_EQ(colour.At(12, 2), 100) << src.format;
+    EXPECT_EQ(colour.At(13, 2), 49) << src.format;
+    EXPECT_EQ(colour.At(14, 2), 201) << src.format;
+    EXPECT_EQ(luma.At(4, 2), 100) << src.format;
+  }
+  EXPECT_EQ(Resize_ToBgrOrGray(kProcessHeap, TestImage(TD_COLOR_FMT_I420, size), gray, false),
+            Status::kUnsupportedFormat);
 }
 
 }  // namespace

@@ -223,6 +223,7 @@ bool AreUsable(const ImageDescriptor& main, const ImageDescriptor& aux) {
 EstimateStatus ComputeBy(DepthMapEstimator& estimator, Frames frames, uint32_t flags,
                          const ComputeRoad& road) {
   if (!AreUsable(frames.main, frames.aux)) return EstimateStatus::kBadArgument;
+  DescribeColorImages(estimator, ColorWorkingFormat(frames.main.format));
   MarkUnknown(estimator.planes.result);
   const EstimateStatus status = UpdateMap(estimator, frames, flags, road);
   if (status != EstimateStatus::kOk) return status;
@@ -283,7 +284,7 @@ Status DepthMapEstimator_SmoothAndWarp(DepthMapEstimator& estimator) {
 ImageDescriptor DepthMapEstimator_SetColorPitches(const EstimatorPlanes& planes,
                                                   uint32_t frame_format) {
   const Plane<Pixel3> color = planes.job_color;
-  return {IsPacked24(frame_format) ? frame_format : uint32_t{TD_COLOR_FMT_YUV24},
+  return {ColorWorkingFormat(frame_format),
           color.width,
           color.height,
           {AsBytes(color).data},

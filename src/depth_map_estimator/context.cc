@@ -15,6 +15,8 @@ void ForEachPlane(DepthMapEstimator& estimator, const Visit& visit) {
   visit(p.result_copy16, estimator.working_size);
   visit(p.result_copy8, estimator.working_size);
   visit(p.result, estimator.working_size);
+  visit(p.main_color, estimator.working_size);
+  visit(p.aux_color, estimator.working_size);
   visit(p.stored_main, estimator.working_size);
   visit(p.stored_aux, estimator.working_size);
   visit(p.job_color, estimator.matching_size);
@@ -44,8 +46,25 @@ void CarveWorkBlock(DepthMapEstimator& estimator) {
   });
   const EstimatorPlanes& planes = estimator.planes;
   estimator.result_image = DescribeImage(TD_COLOR_FMT_GRAY, planes.result);
+  DescribeColorImages(estimator, TD_COLOR_FMT_YUV24);
   estimator.result_copy = {estimator.working_size, planes.result_copy8.data,
                            planes.result_copy16.data};
+}
+
+void DescribeColorImages(DepthMapEstimator& estimator, uint32_t format) {
+  const EstimatorPlanes& planes = estimator.planes;
+  for (auto [record, plane] : {std::pair{&estimator.main_color, planes.main_color},
+                               std::pair{&estimator.aux_color, planes.aux_color}}) {
+    *record = {format,
+               plane.width,
+               plane.height,
+               {AsBytes(plane).data},
+               {static_cast<int32_t>(plane.stride)}};
+  }
+}
+
+uint32_t ColorWorkingFormat(uint32_t format) {
+  return IsPacked24(format) ? format : uint32_t{TD_COLOR_FMT_YUV24};
 }
 
 void MarkUnknown(Plane8 map) {

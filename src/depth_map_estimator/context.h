@@ -29,6 +29,8 @@ struct EstimatorPlanes {
   Plane8 job_map;
 
   // At the working size.
+  Plane<Pixel3> main_color;  // colour working images, which only the conversions to NV21 use
+  Plane<Pixel3> aux_color;
   Plane8 stored_main;  // gray, kept for a caller that rectifies apart
   Plane8 stored_aux;
   Plane8 result;
@@ -77,6 +79,8 @@ struct DepthMapEstimator {
   Buffer<std::byte> work_block;
   EstimatorPlanes planes;
   ImageDescriptor result_image = {};
+  ImageDescriptor main_color = {};  // over planes.main_color, in the frames' working format
+  ImageDescriptor aux_color = {};
   DepthMapResult result_copy;
 
   // Last, so that a pending job ends before its planes are freed.
@@ -88,6 +92,13 @@ Status AllocateWorkBlock(DepthMapEstimator& estimator);
 
 // Sets the planes for the present matching size. Each keeps its place in the block.
 void CarveWorkBlock(DepthMapEstimator& estimator);
+
+// The colour working format for frames of `format`: packed 24-bit colours stay as they are, all
+// else becomes luma first.
+uint32_t ColorWorkingFormat(uint32_t format);
+
+// Describes the colour working images as 24-bit images of `format`.
+void DescribeColorImages(DepthMapEstimator& estimator, uint32_t format);
 
 // Fills a map with kUnknownLevel. Its first two bytes, in which a reader may keep a state of its
 // own, become 0.

@@ -102,6 +102,12 @@ enum class ResultKind { k8Bit = 0, k16Bit = 1 };
 // Copies the map into one of the record's two planes, which later Computes leave alone.
 const DepthMapResult& DepthMapEstimator_GetResultMap(DepthMapEstimator& estimator, ResultKind kind);
 
+// The colour working images at the working size, which Compute gives a format and a caller may
+// fill. One in luma-first YUV24 is rewritten as NV21 in its own bytes, with each chroma pair from
+// the top left pixel of its 2 x 2 block; one of another format is given back as it is.
+const ImageDescriptor& DepthMapEstimator_MainColorToNV21(DepthMapEstimator& estimator);
+const ImageDescriptor& DepthMapEstimator_AuxColorToNV21(DepthMapEstimator& estimator);
+
 // The ends of the range of disparities that is searched, both inclusive.
 int DepthMapEstimator_GetMinDisparity(const DepthMapEstimator& estimator);
 int DepthMapEstimator_GetMaxDisparity(const DepthMapEstimator& estimator);

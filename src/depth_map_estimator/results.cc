@@ -3,6 +3,7 @@
 #include <array>
 
 #include "depth_map_estimator/context.h"
+#include "imagelib/image.h"
 
 namespace lumiset {
 namespace {
@@ -20,7 +21,42 @@ int BinsWithin(Iterator bin, size_t share) {
   return 0;
 }
 
+// Rewrites a luma-first image as NV21 in its own bytes: the luma of each pixel, then a row of
+// chroma pairs for every two rows, each from the top left pixel of its block.
+const ImageDescriptor& ColorToNv21(ImageDescriptor& record) {
+  if (record.format != TD_COLOR_FMT_YUV24) return record;
+  const Plane<const Pixel3> pixels = PlaneCast<const Pixel3>(LumaOf(record));
+  const Size size = SizeOf(record);
+  const Size pairs = size.Halved();
+  Buffer<ChromaPair> chroma;
+  if (chroma.Allocate(kProcessHeap, pairs.Area()) != Status::kOk) return record;
+  for (int y = 0; y < pairs.height; ++y) {
+    for (int x = 0; x < pairs.width; ++x) {
+      const Pixel3 p = pixels.At(2 * x, 2 * y);
+      chroma[y * pairs.width + x] = {p.channel[2], p.channel[1]};
+    }
+  }
+  // Each luma byte goes to an index no later than the one it is read from.
+  uint8_t* bytes = record.plane[0];
+  for (size_t i = 0; i < size.Area(); ++i) bytes[i] = bytes[3 * i];
+  const ChromaPlane out = {reinterpret_cast<ChromaPair*>(bytes + size.Area()), pairs.width,
+                           pairs.height, size.width};
+  for (int y = 0; y < pairs.height; ++y) {
+    std::copy_n(chroma.data() + y * pairs.width, pairs.width, out.Row(y));
+  }
+  record = DescribeImage(TD_COLOR_FMT_NV21, Plane8::Packed(bytes, size), out);
+  return record;
+}
+
 }  // namespace
+
+const ImageDescriptor& DepthMapEstimator_MainColorToNV21(DepthMapEstimator& estimator) {
+  return ColorToNv21(estimator.main_color);
+}
+
+const ImageDescriptor& DepthMapEstimator_AuxColorToNV21(DepthMapEstimator& estimator) {
+  return ColorToNv21(estimator.aux_color);
+}
 
 const ImageDescriptor& DepthMapEstimator_GetResultImage(const DepthMapEstimator& estimator) {
   return estimator.result_image;

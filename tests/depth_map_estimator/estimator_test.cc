@@ -231,6 +231,31 @@ TEST(Estimator, KeepsThePairForACallerThatRectifiesApart) {
             kStoredForRectify);
 }
 
+TEST(Estimator, RewritesItsColourImagesAsNv21) {
+  const EstimatorOwner estimator = EstimatorFor(PlainScene());
+  const Plane<Pixel3> colour = estimator->planes.main_color;
+  for (int y : colour.Rows()) {
+    for (int x = 0; x < colour.width; ++x) {
+      colour.At(
+          x, y) = {{static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x + y)}};
+    }
+  }
+  const ImageDescriptor& nv21 = DepthMapEstimator_MainColorToNV21(*estimator);
+  ASSERT_EQ(nv21.format, TD_COLOR_FMT_NV21);
+  EXPECT_EQ(LumaOf(nv21).At(7, 5), 7);
+  EXPECT_EQ(LumaOf(nv21).At(colour.width - 1, colour.height - 1), uint8_t(colour.width - 1));
+  const ChromaPair pair = ChromaOf(nv21).At(3, 2);  // from pixel (6, 4): V then U
+  EXPECT_EQ(pair.first, 10);
+  EXPECT_EQ(pair.second, 4);
+  EXPECT_EQ(DepthMapEstimator_MainColorToNV21(*estimator).plane[1], nv21.plane[1]);
+
+  estimator->aux_color.format = TD_COLOR_FMT_BGR24;
+  EXPECT_EQ(DepthMapEstimator_AuxColorToNV21(*estimator).format, TD_COLOR_FMT_BGR24);
+  ASSERT_EQ(Compute(estimator, PlainScene()), kOk);
+  EXPECT_EQ(estimator->aux_color.format, TD_COLOR_FMT_YUV24);
+  EXPECT_EQ(estimator->main_color.pitch[0], 3 * colour.width);
+}
+
 TEST(Estimator, RefusesWhatItCannotWorkWith) {
   const auto create = [](Size size, EstimatorMode mode = EstimatorMode::kPreview) {
     return EstimatorOwner(DepthMapEstimator_Create(kProcessHeap, size, size, mode, nullptr));

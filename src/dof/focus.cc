@@ -12,13 +12,13 @@ int LevelCountFor(int kernel_size) { return std::max(kernel_size, 3) / 2; }
 
 void DofRenderer_BuildLumaBank(DofRenderer& renderer) {
   const Integrals<1>& integrals = renderer.integrals.luma;
-  renderer.luma_bank = DiskKernelBank_Build(integrals.Stride(), 2 * integrals.margin + 1);
+  DiskKernelBank_Build(integrals.Stride(), 2 * integrals.margin + 1, renderer.luma_bank);
   renderer.luma_level_count = integrals.margin;
 }
 
 void DofRenderer_BuildChromaBank(DofRenderer& renderer) {
   const Integrals<2>& integrals = renderer.integrals.chroma;
-  renderer.chroma_bank = DiskKernelBank_Build(integrals.Stride(), 2 * integrals.margin + 1);
+  DiskKernelBank_Build(integrals.Stride(), 2 * integrals.margin + 1, renderer.chroma_bank);
 }
 
 Status BuildLevelPlanes(DofRenderer& renderer, int focus, PlaneBuffer<uint8_t>& near,
@@ -54,7 +54,7 @@ Status DofRenderer_BuildLevelMaps(DofRenderer& renderer, int focus) {
   RETURN_IF_ERROR(BuildLevelPlanes(renderer, focus, near, closeness));
   RETURN_IF_ERROR(AllocatePlanes(context, near.size(), weights, heavy));
   RETURN_IF_ERROR(DofLayer_WeightTable_Parallel(pool, {near, renderer.highlight_map, closeness},
-                                                renderer.luma_bank.back().area, weights, heavy));
+                                                renderer.luma_bank.back()->area, weights, heavy));
   if (renderer.settings.MasksTheBlend()) {
     RETURN_IF_ERROR(
         BoxFilter_Parallel(pool, heavy, renderer.blend_mask, renderer.luma_level_count));

@@ -28,28 +28,44 @@ float LumaStep(const DofRenderer& renderer) {
   return renderer.level_scale.Step(renderer.luma_level_count);
 }
 
+// The table-driven forms serve rows whose stride is a multiple of four bytes.
+template <typename T>
+bool TakesTables(Plane<T> plane) {
+  return plane.stride % 4 == 0;
+}
+
 Status BlurLuma(DofRenderer& renderer, ConstPlane8 flatness) {
   ParallelEngine* pool = renderer.pool;
   const BlendLevels levels = {renderer.level_map, flatness, renderer.level_scale.base,
                               LumaStep(renderer)};
   const LumaLayers layers = {renderer.luma_work, renderer.luma_bank, renderer.integrals.luma};
   const Plane8 out = renderer.luma_out, mask = renderer.blend_mask;
-  const bool whole_runs = out.width % 4 == 0;
-  if (renderer.settings.MasksTheBlend()) {
-    return whole_runs ? DofLayer_BlendLevelsLutMasked_Parallel(pool, levels, layers, mask, out)
-                      : DofLayer_BlendLevelsMasked_Parallel(pool, levels, layers, mask, out);
+  if (!TakesTables(out)) {
+    return renderer.settings.MasksTheBlend()
+               ? DofLayer_BlendLevelsMasked_Parallel(pool, levels, layers, mask, out)
+               : DofLayer_BlendLevels_Parallel(pool, levels, layers, out);
   }
-  return whole_runs ? DofLayer_BlendLevelsLut_Parallel(pool, levels, layers, out)
-                    : DofLayer_BlendLevels_Parallel(pool, levels, layers, out);
+  KernelOffsetTables tables;
+  DofLayer_KernelOffsetTables(renderer.luma_bank, renderer.luma_level_count, tables);
+  return renderer.settings.MasksTheBlend()
+             ? DofLayer_BlendLevelsLutMasked_Parallel(pool, levels, layers, tables, mask, out)
+             : DofLayer_BlendLevelsLut_Parallel(pool, levels, layers, tables, out);
 }
 
 Status BlurChroma(DofRenderer& renderer, ConstPlane8 flatness) {
   const LevelScale& scale = renderer.level_scale;
-  const float step = scale.Step(static_cast<int>(renderer.chroma_bank.size()) + 1);
+  const int layer_count = static_cast<int>(renderer.chroma_bank.size());
+  const BlendLevels levels = {renderer.level_map, flatness, scale.base,
+                              scale.Step(layer_count + 1)};
   const ChromaLayers layers = {renderer.chroma_work, renderer.chroma_bank,
                                renderer.integrals.chroma};
-  return DofLayer_BlendChroma_Parallel(
-      renderer.pool, {renderer.level_map, flatness, scale.base, step}, layers, renderer.chroma_out);
+  const ChromaPlane out = renderer.chroma_out;
+  if (!TakesTables(out)) {
+    return DofLayer_BlendChroma_Parallel(renderer.pool, levels, layers, out);
+  }
+  KernelOffsetTables tables;
+  DofLayer_KernelOffsetTables(renderer.chroma_bank, layer_count, tables);
+  return DofLayer_BlendChromaLut_Parallel(renderer.pool, levels, layers, tables, out);
 }
 
 Status BlurWorkingImages(DofRenderer& renderer) {

@@ -70,8 +70,10 @@ struct BlurFixture {
     EXPECT_OK(
         DofRenderer_BuildIntegrals(kProcessHeap, pool.get(), luma, chroma, weights, integrals));
     EXPECT_OK(DofLayer_LevelFlatness_Parallel(pool.get(), 8, levels, flatness));
-    luma_bank = DiskKernelBank_Build(integrals.luma.Stride(), 2 * layers + 1);
-    chroma_bank = DiskKernelBank_Build(integrals.chroma.Stride(), layers / 2 * 2 + 1);
+    DiskKernelBank_Build(integrals.luma.Stride(), 2 * layers + 1, luma_bank);
+    DiskKernelBank_Build(integrals.chroma.Stride(), layers / 2 * 2 + 1, chroma_bank);
+    DofLayer_KernelOffsetTables(luma_bank, layers, luma_tables);
+    DofLayer_KernelOffsetTables(chroma_bank, static_cast<int>(chroma_bank.size()), chroma_tables);
     for (int radius = 1; radius <= layers; ++radius) disks.push_back(PixelsOfDisk(radius));
   }
 
@@ -137,6 +139,7 @@ struct BlurFixture {
   TestPlane8 levels, flatness, mask;
   IntegralImages integrals;
   DiskKernelBank luma_bank, chroma_bank;
+  KernelOffsetTables luma_tables, chroma_tables;
   std::vector<std::vector<Point>> disks;
 };
 
@@ -154,9 +157,10 @@ TEST(LayerBlend, LumaIsTheWeightedDiskMeanBetweenTwoLayers) {
                           return f.ExpectedLuma(x, y, masked, pixel_bits, run_bits);
                         }));
     };
-    ASSERT_OK(DofLayer_BlendLevelsLutMasked_Parallel(f.pool.get(), levels, layers, f.mask, out));
+    ASSERT_OK(DofLayer_BlendLevelsLutMasked_Parallel(f.pool.get(), levels, layers, f.luma_tables,
+                                                     f.mask, out));
     EXPECT_TRUE(matches(true, 14, 14));
-    ASSERT_OK(DofLayer_BlendLevelsLut_Parallel(nullptr, levels, layers, out));
+    ASSERT_OK(DofLayer_BlendLevelsLut_Parallel(nullptr, levels, layers, f.luma_tables, out));
     EXPECT_TRUE(matches(false, 14, 14));
     ASSERT_OK(DofLayer_BlendLevelsMasked_Parallel(nullptr, levels, layers, f.mask, out));
     EXPECT_TRUE(matches(true, 16, 16));
@@ -169,12 +173,16 @@ TEST(LayerBlend, LumaIsTheWeightedDiskMeanBetweenTwoLayers) {
 TEST(LayerBlend, ChromaIsTheMirroredDiskMeanOfTheLowerLayer) {
   for (Size size : kBlurSizes) {
     const BlurFixture f(size, 9, 3000);
+    const BlendLevels levels = {f.levels, f.flatness, kBase, kScale};
+    const ChromaLayers layers = {f.chroma, f.chroma_bank, f.integrals.chroma};
+    const auto expected = TestPlane<ChromaPair>::Of(
+        size.Halved(), [&](int x, int y) { return f.ExpectedChroma(x, y); });
     TestPlane<ChromaPair> out(size.Halved());
-    ASSERT_OK(DofLayer_BlendChroma_Parallel(f.pool.get(), {f.levels, f.flatness, kBase, kScale},
-                                            {f.chroma, f.chroma_bank, f.integrals.chroma}, out));
-    EXPECT_TRUE(SamePlanes(out, TestPlane<ChromaPair>::Of(out.size(), [&](int x, int y) {
-                             return f.ExpectedChroma(x, y);
-                           })));
+    ASSERT_OK(DofLayer_BlendChroma_Parallel(f.pool.get(), levels, layers, out));
+    EXPECT_TRUE(SamePlanes(out, expected));
+    FillPlane(out, {});
+    ASSERT_OK(DofLayer_BlendChromaLut_Parallel(nullptr, levels, layers, f.chroma_tables, out));
+    EXPECT_TRUE(SamePlanes(out, expected));
     EXPECT_TRUE(out.PaddingIntact());
   }
 }

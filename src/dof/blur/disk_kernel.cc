@@ -61,11 +61,26 @@ DiskKernel DiskKernel_Build(int stride, int radius) {
   return kernel;
 }
 
-DiskKernelBank DiskKernelBank_Build(int stride, int size) {
-  DiskKernelBank bank;
-  for (int radius = 1; radius <= size / 2; ++radius)
-    bank.push_back(DiskKernel_Build(stride, radius));
-  return bank;
+void DiskKernel_Release(DiskKernelRef& kernel) { kernel.reset(); }
+
+void DiskKernelBank_Build(int stride, int size, DiskKernelBank& bank) {
+  for (DiskKernelRef& kernel : bank) DiskKernel_Release(kernel);
+  bank.clear();
+  for (int radius = 1; radius <= size / 2; ++radius) {
+    bank.push_back(std::make_shared<const DiskKernel>(DiskKernel_Build(stride, radius)));
+  }
+}
+
+void DofLayer_KernelOffsetTables(const DiskKernelBank& bank, int count,
+                                 KernelOffsetTables& tables) {
+  constexpr int kCornersPerRectangle = sizeof(CornerOffsets) / sizeof(int32_t);
+  tables.counts.resize(std::max(count, 0));
+  tables.offsets.resize(tables.counts.size());
+  for (int k = 0; k < tables.size(); ++k) {
+    const std::vector<CornerOffsets>& rectangles = bank[k]->offsets;
+    tables.counts[k] = static_cast<uint32_t>(rectangles.size() * kCornersPerRectangle);
+    tables.offsets[k] = &rectangles.front().top_left;
+  }
 }
 
 }  // namespace lumiset

@@ -2,6 +2,8 @@
 // `position` is the first pixel's in the integral images.
 #pragma once
 
+#include <span>
+
 #include "base/simd.h"
 #include "dof/blur/disk_kernel.h"
 #include "dof/blur/integrals.h"
@@ -10,6 +12,17 @@ namespace lumiset {
 
 inline constexpr int kLayerFractionBits = 16;
 inline constexpr int32_t kOneLayer = 1 << kLayerFractionBits;
+
+// The rectangles of one kernel, wherever they are listed.
+using DiskCorners = std::span<const CornerOffsets>;
+
+inline DiskCorners CornersOf(const DiskKernel& kernel) { return kernel.offsets; }
+
+// Kernel k of the tables. Their offsets are those of a bank's kernels, four to a rectangle.
+inline DiskCorners CornersOf(const KernelOffsetTables& tables, int k) {
+  return {reinterpret_cast<const CornerOffsets*>(tables.offsets[k]),
+          tables.counts[k] * sizeof(int32_t) / sizeof(CornerOffsets)};
+}
 
 namespace internal {
 
@@ -36,13 +49,13 @@ HWY_INLINE hn::Vec<D> MeanOf(D d, Sums values, Sums weights) {
 }  // namespace internal
 
 template <typename D>
-HWY_INLINE hn::Vec<D> DiskMean(D d, const DiskKernel& kernel, const Integrals<1>& integrals,
+HWY_INLINE hn::Vec<D> DiskMean(D d, DiskCorners kernel, const Integrals<1>& integrals,
                                ptrdiff_t position) {
   const hn::RebindToUnsigned<D> du;
   const uint32_t* weight_sum = integrals.weight_sum.data + position;
   const uint32_t* value_sum = integrals.value_sums[0].data + position;
   auto weights = hn::Zero(du), values = hn::Zero(du);
-  for (const CornerOffsets& corners : kernel.offsets) {
+  for (const CornerOffsets& corners : kernel) {
     weights += internal::RectangleSum(du, weight_sum, corners);
     values += internal::RectangleSum(du, value_sum, corners);
   }
@@ -51,7 +64,7 @@ HWY_INLINE hn::Vec<D> DiskMean(D d, const DiskKernel& kernel, const Integrals<1>
 
 // Moves from `start` towards the disk mean by `fraction`, from 0 to kOneLayer.
 template <typename D>
-HWY_INLINE hn::Vec<D> DiskMeanBlend(D d, const DiskKernel& kernel, const Integrals<1>& integrals,
+HWY_INLINE hn::Vec<D> DiskMeanBlend(D d, DiskCorners kernel, const Integrals<1>& integrals,
                                     ptrdiff_t position, hn::Vec<D> start, hn::Vec<D> fraction) {
   const auto step = (DiskMean(d, kernel, integrals, position) - start) * fraction;
   return start + hn::ShiftRight<kLayerFractionBits>(step + hn::Set(d, kOneLayer / 2));
@@ -59,14 +72,14 @@ HWY_INLINE hn::Vec<D> DiskMeanBlend(D d, const DiskKernel& kernel, const Integra
 
 // Each lane holds a pair, its first sample in the low byte.
 template <typename D>
-HWY_INLINE hn::Vec<D> DiskMeanChroma(D d, const DiskKernel& kernel, const Integrals<2>& integrals,
+HWY_INLINE hn::Vec<D> DiskMeanChroma(D d, DiskCorners kernel, const Integrals<2>& integrals,
                                      ptrdiff_t position) {
   const hn::RebindToUnsigned<D> du;
   const uint32_t* weight_sum = integrals.weight_sum.data + position;
   const uint32_t* first_sum = integrals.value_sums[0].data + position;
   const uint32_t* second_sum = integrals.value_sums[1].data + position;
   auto weights = hn::Zero(du), first = hn::Zero(du), second = hn::Zero(du);
-  for (const CornerOffsets& corners : kernel.offsets) {
+  for (const CornerOffsets& corners : kernel) {
     weights += internal::RectangleSum(du, weight_sum, corners);
     first += internal::RectangleSum(du, first_sum, corners);
     second += internal::RectangleSum(du, second_sum, corners);

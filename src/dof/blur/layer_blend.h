@@ -42,11 +42,14 @@ struct ChromaLayers {
 };
 
 // Luma is interpolated between two layers, with fractions of 14 bits. The masked form does so only
-// where `mask` is not 0 (a flat run: at either end), and takes the lower layer elsewhere.
+// where `mask` is not 0 (a flat run: at either end), and takes the lower layer elsewhere. These
+// read the kernels from `tables`, which must have been laid out from the layers' bank.
 Status DofLayer_BlendLevelsLut_Parallel(ParallelEngine* pool, const BlendLevels& levels,
-                                        const LumaLayers& layers, Plane8 out);
+                                        const LumaLayers& layers, const KernelOffsetTables& tables,
+                                        Plane8 out);
 Status DofLayer_BlendLevelsLutMasked_Parallel(ParallelEngine* pool, const BlendLevels& levels,
-                                              const LumaLayers& layers, ConstPlane8 mask,
+                                              const LumaLayers& layers,
+                                              const KernelOffsetTables& tables, ConstPlane8 mask,
                                               Plane8 out);
 
 // The same with fractions of 16 bits, but for the flat runs of the unmasked form.
@@ -55,7 +58,11 @@ Status DofLayer_BlendLevels_Parallel(ParallelEngine* pool, const BlendLevels& le
 Status DofLayer_BlendLevelsMasked_Parallel(ParallelEngine* pool, const BlendLevels& levels,
                                            const LumaLayers& layers, ConstPlane8 mask, Plane8 out);
 
-// A pair takes the lower layer at the level of its top left luma pixel.
+// A pair takes the lower layer at the level of its top left luma pixel. The two forms give the
+// same result; the first reads its kernels from `tables`, laid out from the layers' bank.
+Status DofLayer_BlendChromaLut_Parallel(ParallelEngine* pool, const BlendLevels& levels,
+                                        const ChromaLayers& layers,
+                                        const KernelOffsetTables& tables, ChromaPlane out);
 Status DofLayer_BlendChroma_Parallel(ParallelEngine* pool, const BlendLevels& levels,
                                      const ChromaLayers& layers, ChromaPlane out);
 

@@ -33,6 +33,14 @@ struct IntegralImages {
   Buffer<uint32_t> storage;
 };
 
+// products = luma * weights, and the same for each sample of a pair, into a plane for each. In
+// strips of at most eight.
+Status DofLayer_WeightLuma_Parallel(ParallelEngine* pool, int bands, ConstPlane8 luma,
+                                    Plane<const int16_t> weights, Plane<uint32_t> products);
+Status DofLayer_WeightChroma_Parallel(ParallelEngine* pool, int bands, ConstChromaPlane chroma,
+                                      Plane<const int16_t> weights,
+                                      const std::array<Plane<uint32_t>, 2>& products);
+
 // Fills the integral images from the working images and a weight for each luma pixel. Beyond the
 // image luma weighs nothing, while chroma is mirrored.
 Status DofRenderer_BuildIntegrals(MemContext context, ParallelEngine* pool, ConstPlane8 luma,

@@ -1,5 +1,6 @@
 // The transitions between sharp and blurred, and the grain.
 #include <cmath>
+#include <numeric>
 
 #include "dof/compose/grain.h"
 #include "dof/compose/noise.h"
@@ -85,10 +86,42 @@ TEST(Noise, HasTheDeviationAndDensityAskedFor) {
                {{9000, 2}, 3, 0, 3}};
   for (const auto& c : cases) {
     TestPlane8 noise(c.size);
-    ASSERT_OK(GenerateNoise(nullptr, c.sigma, c.density, TestPlane8::Noise({2, c.size.height}, 1),
-                            noise));
+    NoiseSource(c.sigma, c.density)
+        .Draw(TestPlane8::Noise({2, c.size.height}, 1), noise, noise.Rows());
     EXPECT_NEAR(Deviation(noise, kNoNoise), c.deviation, c.deviation * 0.05);
   }
+}
+
+// A band's grain depends on its own rows only, so that it cannot depend on the threads.
+TEST(Noise, ARowFollowsItsSeedsAndABandItsFirstRow) {
+  constexpr Size kSize = {200, 40};
+  constexpr RowRange kBands[] = {{0, 20}, {20, 40}};
+  const NoiseSource source(3, 0.5f);
+  const auto draw = [&](ConstPlane8 seeds) {
+    TestPlane8 noise(kSize);
+    for (RowRange band : kBands) source.Draw(seeds, noise, band);
+    return noise;
+  };
+  const auto changed_rows = [](ConstPlane8 a, ConstPlane8 b) {
+    std::vector<int> rows;
+    for (int y : a.Rows()) {
+      if (!SamePlanes(a.CropRows({y, y + 1}), b.CropRows({y, y + 1}))) rows.push_back(y);
+    }
+    return rows;
+  };
+  const TestPlane8 seeds = TestPlane8::Noise({2, kSize.height}, 4);
+  const TestPlane8 noise = draw(seeds);
+  EXPECT_TRUE(SamePlanes(draw(seeds), noise));
+
+  for (int seed : {0, 1}) {
+    seeds.At(seed, 5) ^= 1;
+    EXPECT_EQ(changed_rows(draw(seeds), noise), std::vector<int>{5});
+    seeds.At(seed, 5) ^= 1;
+  }
+  seeds.At(0, 20) ^= 1;
+  std::vector<int> second_band(20);
+  std::iota(second_band.begin(), second_band.end(), 20);
+  EXPECT_EQ(changed_rows(draw(seeds), noise), second_band);
 }
 
 // The left half is in focus, and the right half blurred.

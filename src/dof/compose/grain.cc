@@ -11,34 +11,67 @@
 namespace lumiset {
 namespace {
 
-// Adds `offset(x, y)` to the pixels that count as blurred, or to all.
+// The level from which a pixel counts as blurred: not half the base, whatever it may seem.
+int BlurredLevel(int level_base) { return level_base <= 2 ? 1 : 2; }
+
+// Adds `offset(x, y)` to the pixels that count as blurred: those of a level from `threshold` on,
+// and those under the mask.
 template <typename Offset>
-Status AddToBlurred(ParallelEngine* pool, const GrainInputs& in, bool everywhere, Plane8 rendered,
-                    const Offset& offset) {
-  const int threshold = everywhere ? 0 : in.level_base <= 2 ? 1 : 2;
-  return ForEachBand(pool, kDofBands, rendered.height, [&](RowRange rows) {
-    const int width = rendered.width;
-    for (int y : rows) {
-      const uint8_t* levels = in.levels.Row(y / 2);
-      const uint8_t* mask = in.mask.Row(y / 2);
-      uint8_t* __restrict out = rendered.Row(y);
-      for (int x = 0; x < width; ++x) {
-        if (mask[x / 2] || levels[x / 2] >= threshold) out[x] = ClampToByte(out[x] + offset(x, y));
-      }
+void AddWhereBlurred(const GrainInputs& in, int threshold, Plane8 rendered, RowRange rows,
+                     const Offset& offset) {
+  for (int y : rows) {
+    const uint8_t* levels = in.levels.Row(y / 2);
+    const uint8_t* mask = in.mask.Row(y / 2);
+    uint8_t* __restrict out = rendered.Row(y);
+    for (int x = 0; x < rendered.width; ++x) {
+      if (mask[x / 2] || levels[x / 2] >= threshold) out[x] = ClampToByte(out[x] + offset(x, y));
     }
-  });
+  }
 }
 
 // Grain and faint texture have a small amplitude; edges, which must stay blurred, a large one.
+void GrainFilter_DetailRows(const GrainInputs& in, ConstPlane8 mean, int limit, Plane8 rendered,
+                            RowRange rows) {
+  AddWhereBlurred(in, BlurredLevel(in.level_base), rendered, rows, [&](int x, int y) {
+    const int detail = in.source.At(x, y) - mean.At(x, y);
+    return std::abs(detail) <= limit ? detail : 0;
+  });
+}
+
+// Each band begins its pattern afresh, from the first pixel of its first row.
+void GrainFilter_NoiseFullRows(const NoiseSource& source, ConstPlane8 sharp, Plane8 noise,
+                               RowRange rows) {
+  source.Draw(sharp, noise, rows);
+}
+
+// Noise row y takes its seeds from row 2y.
+void GrainFilter_NoiseHalfRows(const NoiseSource& source, ConstPlane8 sharp, Plane8 noise,
+                               RowRange rows) {
+  source.Draw({sharp.data, sharp.width, sharp.height / 2, 2 * sharp.stride}, noise, rows);
+}
+
+void GrainFilter_AddNoiseRows(ConstPlane8 noise, Plane8 rendered, RowRange rows) {
+  for (int y : rows) {
+    const uint8_t* grain = noise.Row(y);
+    uint8_t* __restrict out = rendered.Row(y);
+    for (int x = 0; x < rendered.width; ++x) out[x] = ClampToByte(out[x] + grain[x] - kNoNoise);
+  }
+}
+
+void GrainFilter_AddNoiseMaskedRows(const GrainInputs& in, ConstPlane8 noise, Plane8 rendered,
+                                    RowRange rows) {
+  AddWhereBlurred(in, BlurredLevel(in.level_base), rendered, rows,
+                  [&](int x, int y) { return noise.At(x, y) - kNoNoise; });
+}
+
 Status AddSourceDetail(MemContext context, ParallelEngine* pool, const GrainSettings& settings,
                        const GrainInputs& in, Plane8 rendered) {
   if (settings.detail_limit < 1 || settings.box_radius < 1) return Status::kOk;
   PlaneBuffer<uint8_t> mean;
   RETURN_IF_ERROR(mean.Allocate(context, rendered.size()));
   RETURN_IF_ERROR(BoxFilter_Parallel(pool, in.source, mean, settings.box_radius));
-  return AddToBlurred(pool, in, false, rendered, [&](int x, int y) {
-    const int detail = in.source.At(x, y) - mean.At(x, y);
-    return std::abs(detail) <= settings.detail_limit ? detail : 0;
+  return ForEachBand(pool, kDofBands, rendered.height, [&](RowRange rows) {
+    GrainFilter_DetailRows(in, mean, settings.detail_limit, rendered, rows);
   });
 }
 
@@ -59,10 +92,12 @@ Status MakeSmoothNoise(MemContext context, ParallelEngine* pool, const GrainSett
                        const GrainInputs& in, PlaneBuffer<uint8_t>& smooth) {
   const int step = in.full_size_noise ? 1 : 2;
   const Size size = {in.source.width / step, in.source.height / step};
-  const ConstPlane8 seeds = {in.source.data, 2, size.height, in.source.stride * step};
   PlaneBuffer<uint8_t> raw;
   RETURN_IF_ERROR(AllocatePlanes(context, size, smooth, raw));
-  RETURN_IF_ERROR(GenerateNoise(pool, settings.sigma, settings.density, seeds, raw));
+  const NoiseSource source(settings.sigma, settings.density);
+  const auto draw = in.full_size_noise ? GrainFilter_NoiseFullRows : GrainFilter_NoiseHalfRows;
+  RETURN_IF_ERROR(ForEachBand(pool, kDofBands, raw.height,
+                              [&](RowRange rows) { draw(source, in.source, raw, rows); }));
   return SmoothNoise(pool, settings.noise_smoothing, raw, smooth);
 }
 
@@ -79,8 +114,10 @@ Status AddSyntheticGrain(MemContext context, ParallelEngine* pool, const GrainSe
   RETURN_IF_ERROR(ForEachBand(pool, BandsFor(pool, 4, noise.height, 2), [&](RowRange rows) {
     return resample(smooth, noise, kNoNoise, rows);
   }));
-  return AddToBlurred(pool, in, settings.everywhere, rendered,
-                      [&](int x, int y) { return noise.At(x, y) - kNoNoise; });
+  return ForEachBand(pool, kDofBands, rendered.height, [&](RowRange rows) {
+    if (settings.everywhere) return GrainFilter_AddNoiseRows(noise, rendered, rows);
+    GrainFilter_AddNoiseMaskedRows(in, noise, rendered, rows);
+  });
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "base/random.h"
 #include "base/saturate.h"
-#include "parallel/bands.h"
 
 namespace lumiset {
 namespace {
@@ -17,7 +16,7 @@ constexpr std::array<uint16_t, kCount> UniformTable(uint32_t range) {
   return table;
 }
 
-constexpr int kDrawRange = 4096;
+constexpr int kDrawRange = NoiseSource::kDrawRange;
 constexpr int kChanceRange = 32767;
 
 // The small table chooses a pixel's offset, and the large one whether it gets any.
@@ -62,24 +61,23 @@ size_t StartOfRow(MultiplyWithCarry& random, uint8_t seed, size_t table_size, si
 
 }  // namespace
 
-Status GenerateNoise(ParallelEngine* pool, float sigma, float density, ConstPlane8 seeds,
-                     Plane8 noise) {
-  const auto noise_of_draw = NoiseOfDraws(sigma);
-  const int threshold = Saturate<int>(density * kChanceRange + 0.5f);
+NoiseSource::NoiseSource(float sigma, float density)
+    : noise_of_draw_(NoiseOfDraws(sigma)),
+      threshold_(Saturate<int>(density * kChanceRange + 0.5f)) {}
+
+void NoiseSource::Draw(ConstPlane8 seeds, Plane8 noise, RowRange rows) const {
   const size_t width = noise.width;
-  return ForEachBand(pool, kDofBands, noise.height, [&](RowRange rows) {
-    MultiplyWithCarry random(seeds.At(0, rows.first));
-    for (int y : rows) {
-      const size_t draws = StartOfRow(random, seeds.At(0, y), kDitherTableSmall.size(), width);
-      const size_t chances = StartOfRow(random, seeds.At(1, y), kDitherTableLarge.size(), width);
-      uint8_t* __restrict out = noise.Row(y);
-      for (size_t x = 0; x < width; ++x) {
-        const int draw = kDitherTableSmall[(draws + x) % kDitherTableSmall.size()];
-        const int chance = kDitherTableLarge[(chances + x) % kDitherTableLarge.size()];
-        out[x] = chance > threshold ? noise_of_draw[draw] : kNoNoise;
-      }
+  MultiplyWithCarry random(seeds.At(0, rows.first));
+  for (int y : rows) {
+    const size_t draws = StartOfRow(random, seeds.At(0, y), kDitherTableSmall.size(), width);
+    const size_t chances = StartOfRow(random, seeds.At(1, y), kDitherTableLarge.size(), width);
+    uint8_t* __restrict out = noise.Row(y);
+    for (size_t x = 0; x < width; ++x) {
+      const int draw = kDitherTableSmall[(draws + x) % kDitherTableSmall.size()];
+      const int chance = kDitherTableLarge[(chances + x) % kDitherTableLarge.size()];
+      out[x] = chance > threshold_ ? noise_of_draw_[draw] : kNoNoise;
     }
-  });
+  }
 }
 
 }  // namespace lumiset

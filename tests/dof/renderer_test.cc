@@ -120,6 +120,23 @@ TEST_F(RendererTest, TakesEverySizeWhoseWorkingSidesAreAtLeastTwo) {
   }
 }
 
+TEST_F(RendererTest, HasADiskForEveryLayerUpToTheRadius) {
+  const struct {
+    int radius, luma_disks, chroma_disks;
+  } cases[] = {{-1, 1, 1}, {3, 1, 1}, {4, 2, 1}, {5, 2, 1}, {9, 4, 2}, {70, 35, 17}};
+  const auto map = TestPlane8::Of(map_size_, [](int x, int) { return x; });
+  DofRenderer renderer;
+  DofRenderer_Init(renderer, pool_.get(), {});
+  ASSERT_OK(DofRenderer_BindImages(renderer, src_, dst_));
+  ASSERT_OK(DofRenderer_Prepare(renderer, map));
+  for (const auto& c : cases) {
+    ASSERT_OK(DofRenderer_SetupKernels(renderer, c.radius));
+    EXPECT_EQ(renderer.luma_bank.size(), c.luma_disks) << c.radius;
+    EXPECT_EQ(renderer.chroma_bank.size(), c.chroma_disks) << c.radius;
+    EXPECT_EQ(renderer.luma_bank.back()->radius, c.luma_disks);
+  }
+}
+
 // The arena's slack hides a shortfall at small sizes.
 TEST_F(RendererTest, TheArenaHoldsTheHungriestStepsOfALargePicture) {
   UseImages({3000, 2000});

@@ -59,7 +59,9 @@ Status ColorGuide_Prepare(MemContext context, Plane<const Pixel3> guide, int rad
   }
   // The covariance first, then its inverse in the same planes.
   for (int e = 0; e < kCovarianceEntries; ++e) {
-    const auto [i, j] = kEntries[e];
+    // Plain names rather than a structured binding, which not every compiler lets a lambda take.
+    const int i = kEntries[e][0];
+    const int j = kEntries[e][1];
     Plane<T> entry = prepared.inverse[e];
     RETURN_IF_ERROR(
         MeanOfProduct<T>(context, radius, prepared.channels[i], prepared.channels[j], entry));

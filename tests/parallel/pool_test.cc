@@ -1,6 +1,13 @@
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <latch>
+#include <random>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,6 +20,13 @@ namespace lumiset {
 namespace {
 
 void Increment(void* counter) { ++*static_cast<int*>(counter); }
+
+// Long enough for the queue to fill, short enough for waiters to claim each id soon after.
+void IncrementSlowly(void* counter) {
+  volatile int spin = 0;
+  for (int k = 0; k < 2000; ++k) spin = spin + 1;
+  Increment(counter);
+}
 
 // A pool whose only worker is busy until it is let go.
 class BusyPool : public testing::Test {
@@ -68,6 +82,29 @@ TEST_F(BusyPool, TasksAreWaitedForInAnyOrderAndOnce) {
   EXPECT_EQ(ParallelEngine_Wait(pool_.get(), last), Status::kNullArgument);
 }
 
+TEST_F(BusyPool, DestroyLetsTheRunningTaskFinishAndDropsTheQueued) {
+  int count = 0;
+  for (int k = 0; k < 5; ++k) ASSERT_GE(ParallelEngine_Submit(pool_.get(), Increment, &count), 0);
+  ParallelEngine* pool = pool_.release();
+  // Of two calls the second finds the pool stopping, and only then is the running task let go; the
+  // first returns once the worker has ended.
+  std::atomic<int> stopping = 0;
+  const auto destroy = [&] {
+    const Status status = ParallelEngine_Destroy(pool);
+    if (status == Status::kPoolStopping) {
+      ++stopping;
+      LetGo();
+    } else {
+      EXPECT_OK(status);
+    }
+  };
+  std::thread other(destroy);
+  destroy();
+  other.join();
+  EXPECT_EQ(stopping, 1);
+  EXPECT_EQ(count, 0);
+}
+
 TEST(Pool, NeverHasMoreWorkersThanProcessors) {
   const auto workers = [](uint32_t limit) {
     return ParallelEngine_ThreadCount(PoolOwner(ParallelEngine_Create(kProcessHeap, limit)).get());
@@ -109,6 +146,72 @@ TEST(Pool, StressOfBatchesAroundBackgroundJobs) {
   std::thread other(client);
   client();
   other.join();
+}
+
+// Together the submitters keep more tasks outstanding than the queue holds. At first the workers
+// are held, so that the queue surely fills; refused tasks run on their submitter's thread. Every
+// task must run once, every wait must return with the task's writes visible, and each pool must go
+// as soon as it is idle.
+TEST(Pool, StressOfManySubmittersOverAFullQueue) {
+  constexpr int kPools = 4;
+  constexpr int kSubmitters = 4;
+  constexpr int kRounds = 150;
+  constexpr int kMaxBurst = 16;
+  static_assert(kSubmitters * kMaxBurst > kMaxOutstandingTasks);
+  const auto hold = [](void* gate) { static_cast<std::latch*>(gate)->wait(); };
+
+  for (int round_of_pools = 0; round_of_pools < kPools; ++round_of_pools) {
+    const PoolOwner pool(ParallelEngine_Create(kProcessHeap, 1 + round_of_pools % 3));
+    ASSERT_TRUE(pool);
+    std::latch gate(1);
+    std::vector<TaskId> holding;
+    for (uint32_t k = 0; k < ParallelEngine_ThreadCount(pool.get()); ++k) {
+      holding.push_back(ParallelEngine_Submit(pool.get(), hold, &gate));
+    }
+
+    std::atomic<int> refused = 0;
+    const auto submitter = [&](uint32_t seed) {
+      std::mt19937 random(seed);
+      std::array<int, kMaxBurst> runs = {};
+      std::array<int, kMaxBurst> expected = {};
+      std::array<TaskId, kMaxBurst> ids = {};
+      for (int round = 0; round < kRounds; ++round) {
+        const int burst = round == 0 ? kMaxBurst : 1 + static_cast<int>(random() % kMaxBurst);
+        for (int k = 0; k < burst; ++k) {
+          ++expected[k];
+          ids[k] = ParallelEngine_Submit(pool.get(), IncrementSlowly, &runs[k]);
+          if (ids[k] >= 0) continue;
+          EXPECT_EQ(ids[k], static_cast<TaskId>(Status::kQueueFull));
+          ++refused;
+          Increment(&runs[k]);
+        }
+        for (int k = 0; k < burst; ++k) {
+          const Status waited = ParallelEngine_Wait(pool.get(), ids[k]);
+          // More ids can be finished and unclaimed than the pool keeps. One that it had to drop has
+          // ended as surely, though the pool can no longer tell it from an id that never was.
+          if (ids[k] < 0) {
+            EXPECT_EQ(waited, Status::kNullArgument);
+          } else {
+            EXPECT_TRUE(waited == Status::kOk || waited == Status::kNullArgument);
+          }
+        }
+        ASSERT_EQ(runs, expected) << "round " << round;
+      }
+    };
+
+    testing::internal::CaptureStdout();
+    std::vector<std::thread> submitters;
+    for (int k = 0; k < kSubmitters; ++k) submitters.emplace_back(submitter, k);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (refused == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_GT(refused, 0);
+    gate.count_down();
+    for (const TaskId id : holding) static_cast<void>(ParallelEngine_Wait(pool.get(), id));
+    for (std::thread& other : submitters) other.join();
+    std::istringstream said(testing::internal::GetCapturedStdout());
+    for (std::string line; std::getline(said, line);) ASSERT_EQ(line, "Task lost");
+  }
+  for (int k = 0; k < 50; ++k) EXPECT_TRUE(PoolOwner(ParallelEngine_Create(kProcessHeap, 3)));
 }
 
 TEST(Event, APollDiscardsTheSignal) {

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "yorvat/testing.h"
+
 namespace {
 
 constexpr size_t kBlockBytes = 1 << 16;
@@ -44,6 +46,43 @@ TEST_F(BlockAllocator, KeepsAllocationsApartAndCoalescesThemAgain) {
   }
   while (!live.empty()) free_one();
   EXPECT_NE(MMemAlloc(context_, kBlockBytes - kBookkeepingBytes), nullptr);
+}
+
+// The disparity pass sizes its block as the sum of what it allocates and a few MiB of slack, which
+// holds only if each allocation costs little more than its size.
+TEST(BlockAllocatorOverhead, IsAHeaderAndTheRoundingOfEachAllocation) {
+  constexpr size_t kCount = 1000;
+  constexpr size_t kMostPerAllocation = 32;
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{16}, size_t{33}, size_t{4095}}) {
+    std::vector<uint8_t> block(kCount * (size + kMostPerAllocation) + kBookkeepingBytes);
+    MemContext context = MMemMgrCreate(block.data(), block.size());
+    for (size_t k = 0; k < kCount; ++k) ASSERT_NE(MMemAlloc(context, size), nullptr) << size;
+    MMemMgrDestroy(context);
+  }
+}
+
+TEST(FailingAllocations, TheNthFailsInEveryContextAndOnlyIt) {
+  std::vector<uint8_t> block(4096);
+  MemContext context = MMemMgrCreate(block.data(), block.size());
+  const int64_t live = YorvatTest_LiveAllocations();
+  YorvatTest_FailAllocation(3);
+  void* first = MMemAlloc(nullptr, 10);
+  void* second = MMemAlloc(context, 10);
+  EXPECT_TRUE(first && second && YorvatTest_FailurePending());
+  EXPECT_EQ(MMemAlloc(nullptr, 10), nullptr);
+  EXPECT_FALSE(YorvatTest_FailurePending());
+  void* fourth = MMemAlloc(context, 10);
+  EXPECT_NE(fourth, nullptr);
+  EXPECT_EQ(YorvatTest_LiveAllocations(), live + 1);
+  MMemFree(nullptr, first);
+  MMemFree(context, second);
+  MMemFree(context, fourth);
+  EXPECT_EQ(YorvatTest_LiveAllocations(), live);
+
+  YorvatTest_FailAllocation(1);
+  EXPECT_EQ(MMemAlloc(context, 10), nullptr);
+  YorvatTest_FailAllocation(0);
+  MMemMgrDestroy(context);
 }
 
 TEST_F(BlockAllocator, Nests) {

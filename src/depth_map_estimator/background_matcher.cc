@@ -24,6 +24,7 @@ SceneVerdict BackgroundMatcher::Finish() {
 void BackgroundMatcher::Stop() {
   Finish();
   CvpDepthJob_Release(front_end_);
+  CensusDepthJob_Release(census_);
 }
 
 void BackgroundMatcher::RunTask(void* self) {
@@ -34,7 +35,7 @@ void BackgroundMatcher::RunTask(void* self) {
 
 Status BackgroundMatcher::Match() {
   if (kind_ == MatcherKind::kHardware) return CvpDepthJob_Run(front_end_, job_);
-  return Status::kFailure;
+  return CensusDepthJob_Run(census_, job_);
 }
 
 }  // namespace lumiset

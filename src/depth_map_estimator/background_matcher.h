@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "cvp/depth_job.h"
+#include "depth_map_estimator/census/census_job.h"
 #include "depth_map_estimator/depth_map_estimator.h"
 #include "parallel/parallel_engine.h"
 
@@ -16,6 +17,13 @@ class BackgroundMatcher {
 
   // False when memory or threads run out.
   bool CreatePool(MemContext context);
+
+  // How the census matcher works; no job may be pending.
+  void SetUpCensus(MemContext context, int cost_scale, bool follows_history) {
+    census_.context = context;
+    census_.cost_scale = cost_scale;
+    census_.follows_history = follows_history;
+  }
 
   // No job may be pending.
   void Start(MatcherKind kind, const MatcherJob& job);
@@ -45,6 +53,7 @@ class BackgroundMatcher {
   MatcherJob job_;
   Status outcome_ = Status::kFailure;
   CvpFrontEnd front_end_;
+  CensusMatcher census_;
 };
 
 }  // namespace lumiset

@@ -60,6 +60,8 @@ DepthMapEstimator* DepthMapEstimator_Create(MemContext context, Size main_size, 
   estimator->calibration =
       calibration ? CalibRect_FromRecord(*calibration) : ParallelCameras(main_size, aux_size);
   if (!estimator->matcher.CreatePool(context)) return nullptr;
+  const bool preview = mode == EstimatorMode::kPreview;
+  estimator->matcher.SetUpCensus(context, preview ? kPreviewCostScale : kCaptureCostScale, preview);
   if (AllocateWorkBlock(*estimator) != Status::kOk) return nullptr;
   MarkUnknown(estimator->planes.result);
   return estimator.release();

@@ -1,0 +1,105 @@
+// The census matcher as the estimator runs it, on the synthetic scene, beside the hardware one.
+
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "calibration/blob.h"
+#include "depth_map_estimator/context.h"
+#include "support/checks.h"
+#include "support/scene.h"
+
+namespace lumiset {
+namespace {
+
+using enum EstimateStatus;
+
+constexpr SceneOptions kOptions = {.size = {400, 300}, .disparities = {2, 7, 12}};
+
+EstimatorOwner EstimatorFor(const Scene& scene, int rotation, EstimatorMode mode,
+                            MatcherKind matcher) {
+  const CaliRecord record = CaliBlob_Decode(scene.Calibration());
+  EstimatorOwner estimator(
+      DepthMapEstimator_Create(kProcessHeap, SizeOf(scene.main), SizeOf(scene.aux), mode, &record));
+  if (!estimator) return nullptr;
+  DepthMapEstimator_SetMatcher(*estimator, matcher);
+  DepthMapEstimator_SetRotation(*estimator, rotation);
+  const CameraInfoRecord info =
+      MakeCameraInfo(scene.ImageInfo(), scene.main.width, scene.aux.width);
+  if (DepthMapEstimator_SetImageInfo(*estimator, info) != Status::kOk) return nullptr;
+  return estimator;
+}
+
+EstimateStatus Compute(const EstimatorOwner& estimator, const Scene& scene) {
+  return DepthMapEstimator_Compute(*estimator, scene.main, scene.aux, 0);
+}
+
+ConstPlane8 MapOf(const EstimatorOwner& estimator) {
+  return LumaOf(DepthMapEstimator_GetResultImage(*estimator));
+}
+
+// How well the map's levels follow the scene's disparities: the levels inside the three cards are
+// fitted to a line in the disparity, and the residual is given in pixels of disparity.
+struct MapError {
+  double slope = 0;  // levels a pixel of disparity
+  double rms_pixels = 0;
+};
+
+MapError MeasureError(ConstPlane8 map, const Scene& scene) {
+  const Size frame = SizeOf(scene.main);
+  double n = 0, sd = 0, sl = 0, sdd = 0, sdl = 0;
+  std::vector<std::pair<double, double>> samples;
+  for (const Rect& card : scene.cards) {
+    const Rect region = ScaleRect(card, frame, map.size());
+    for (int y = region.top; y < region.bottom; ++y) {
+      for (int x = region.left; x < region.right; ++x) {
+        const int fx = x * frame.width / map.width, fy = y * frame.height / map.height;
+        const double d = scene.disparity.At(fx, fy), level = map.At(x, y);
+        samples.emplace_back(d, level);
+        n += 1, sd += d, sl += level, sdd += d * d, sdl += d * level;
+      }
+    }
+  }
+  const double slope = (n * sdl - sd * sl) / (n * sdd - sd * sd);
+  const double offset = (sl - slope * sd) / n;
+  double squares = 0;
+  for (const auto& [d, level] : samples) squares += std::pow(level - (offset + slope * d), 2);
+  return {slope, std::sqrt(squares / n) / std::abs(slope)};
+}
+
+// Nearer cards are darker, each by many levels.
+void ExpectTheCards(const EstimatorOwner& estimator, const Scene& scene) {
+  const ConstPlane8 map = MapOf(estimator);
+  const auto level = [&](Card card) {
+    return MeanIn(map, ScaleRect(scene.cards[card], SizeOf(scene.main), map.size()));
+  };
+  EXPECT_GT(level(kFarCard) - level(kMiddleCard), 12);
+  EXPECT_GT(level(kMiddleCard) - level(kNearCard), 12);
+  EXPECT_TRUE(DepthMapEstimator_HasDepthSpread(*estimator));
+}
+
+TEST(CensusEstimator, OrdersTheCardsInBothModesAtEveryRotation) {
+  for (EstimatorMode mode : {EstimatorMode::kPreview, EstimatorMode::kCapture}) {
+    for (int rotation = 0; rotation < 4; ++rotation) {
+      SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " rotation " << rotation);
+      SceneOptions options = kOptions;
+      options.rotation = 90 * rotation;
+      const Scene scene = MakeScene(options);
+      for (MatcherKind matcher : {MatcherKind::kCensus, MatcherKind::kHardware}) {
+        const EstimatorOwner estimator = EstimatorFor(scene, rotation, mode, matcher);
+        ASSERT_EQ(Compute(estimator, scene), kOk);
+        ExpectTheCards(estimator, scene);
+        const MapError error = MeasureError(MapOf(estimator), scene);
+        std::printf("%s mode %d rotation %d: %.2f levels a pixel, %.2f pixels rms\n",
+                    matcher == MatcherKind::kCensus ? "census  " : "hardware", int(mode), rotation,
+                    error.slope, error.rms_pixels);
+        if (matcher == MatcherKind::kCensus) {
+          EXPECT_LT(error.rms_pixels, 1.0);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumiset

@@ -1,0 +1,248 @@
+// The census matcher's steps after the winner selection.
+
+#include "depth_map_estimator/census/guided_smooth.h"
+#include "depth_map_estimator/census/map_tools.h"
+#include "depth_map_estimator/census/region_cleanup.h"
+#include "imagelib/image.h"
+#include "support/checks.h"
+#include "support/images.h"
+#include "support/scene.h"
+
+namespace lumiset {
+namespace {
+
+TestPlane8 Uniform(Size size, uint8_t value) {
+  return TestPlane8::Of(size, [&](int, int) { return value; });
+}
+
+void Cleanup(ConstPlane8 intensity, Plane8 map, ConstPlane8 confidence, int levels) {
+  ASSERT_OK(DisparityMap_RegionCleanup(kProcessHeap, intensity, map, confidence, levels));
+}
+
+TEST(RegionCleanup, KeepsALoneRegionAndMendsSpecks) {
+  const Size size = {30, 20};
+  const TestPlane8 texture = TestPlane8::Noise(size, 2);
+  const TestPlane8 confident = Uniform(size, 200);
+  // One level, even one at the end of the range, has no neighbour to take from.
+  TestPlane8 map = Uniform(size, 1);
+  Cleanup(texture, map, confident, 40);
+  EXPECT_EQ(MeanIn(map, Rect::Of(size)), 1);
+
+  // A speck takes the level around it.
+  map = Uniform(size, 20);
+  map.At(10, 10) = 23;
+  Cleanup(texture, map, confident, 40);
+  EXPECT_EQ(map.At(10, 10), 20);
+}
+
+TEST(RegionCleanup, DistrustsLevelsNearTheEndsOfTheRange) {
+  // Two halves of 300 pixels each; with 40 levels, 0 to 7 and 33 to 39 are distrusted.
+  const Size size = {30, 20};
+  const TestPlane8 texture = TestPlane8::Noise(size, 3);
+  for (auto [level, mended] : {std::tuple{7, true}, {8, false}, {32, false}, {33, true}}) {
+    TestPlane8 map = TestPlane8::Of(size, [&](int x, int) { return x < 15 ? level : 20; });
+    Cleanup(texture, map, Uniform(size, 100), 40);
+    EXPECT_EQ(map.At(0, 0), mended ? 20 : level) << level;
+  }
+}
+
+TEST(RegionCleanup, TakesANeighbourOnlyWhenItOutweighsThoseBefore) {
+  // A speck at the seam of two regions; their confidences decide, in label order.
+  const Size size = {40, 20};
+  const TestPlane8 texture = TestPlane8::Noise(size, 4);
+  for (bool heavier_first : {false, true}) {
+    TestPlane8 map = TestPlane8::Of(size, [](int x, int) { return x < 20 ? 10 : 30; });
+    map.At(20, 10) = 25;
+    // Sums of 400 and 100 over the halves: weights 20 and 10. The left half is met first.
+    TestPlane8 confidence = Uniform(size, 0);
+    confidence.At(heavier_first ? 30 : 3, 3) = 100;
+    confidence.At(heavier_first ? 3 : 30, 3) = 200;
+    confidence.At(heavier_first ? 4 : 31, 3) = 200;
+    Cleanup(texture, map, confidence, 40);
+    const int left = 10, right = 30;
+    const int expected = heavier_first ? left : (10 * left + 20 * right) / 30;
+    EXPECT_EQ(map.At(20, 10), expected) << heavier_first;
+  }
+}
+
+TEST(RegionCleanup, ReportsLackOfMemoryButNotATooBusyMap) {
+  const TestPlane8 texture = TestPlane8::Noise({10, 10}, 5);
+  TestPlane8 map = TestPlane8::Noise({10, 10}, 6);
+  const TestPlane8 before = TestPlane8::CopyOf(map);
+  // The labels, their scratch and set, and the records; then the table of neighbours.
+  for (int nth = 1; nth <= 5; ++nth) {
+    YorvatTest_FailAllocation(nth);
+    const Status status = DisparityMap_RegionCleanup(kProcessHeap, texture, map, texture, 40);
+    YorvatTest_FailAllocation(0);
+    EXPECT_EQ(status, nth < 5 ? Status::kOutOfMemory : Status::kOk) << nth;
+    EXPECT_TRUE((SamePlanes<uint8_t, uint8_t>(map, before)));
+  }
+  ASSERT_OK(DisparityMap_RegionCleanup(kProcessHeap, texture, map, texture, 40));
+  EXPECT_FALSE((SamePlanes<uint8_t, uint8_t>(map, before)));
+}
+
+TEST(TemporalBlend, PullsTowardTheHistoryByTheWeight) {
+  const Size size = {12, 9};
+  const auto color = TestPlane<Pixel3>::Of(size, [](int, int) { return Pixel3{{80, 90, 100}}; });
+  const TestPlane8 history_map = Uniform(size, 150);
+  for (auto [weight, expected] : {std::pair{1.0f, 100}, {0.2f, 140}, {0.0f, 150}}) {
+    TestPlane8 map = Uniform(size, 100);
+    DisparityMap_TemporalBlend(0, 0, weight, map, color, {history_map, color});
+    EXPECT_EQ(map.At(5, 5), expected) << weight;
+  }
+}
+
+TEST(TemporalBlend, LooksWhereThePixelWasAndPrefersLikeColours) {
+  const Size size = {20, 10};
+  const auto color = TestPlane<Pixel3>::Of(size, [](int, int) { return Pixel3{{50, 50, 50}}; });
+  // The history has a step at x = 10; the picture has since moved 3.7 pixels right.
+  const TestPlane8 history_map = TestPlane8::Of(size, [](int x, int) { return x < 10 ? 0 : 200; });
+  TestPlane8 map = Uniform(size, 0);
+  DisparityMap_TemporalBlend(3.7f, -0.9f, 0, map, color, {history_map, color});
+  EXPECT_EQ(map.At(11, 5), 0);   // was at 8, between 7 and 9
+  EXPECT_EQ(map.At(12, 5), 67);  // 8 to 10: a third of the way
+  EXPECT_EQ(map.At(13, 5), 133);
+  EXPECT_EQ(map.At(14, 5), 200);
+  EXPECT_EQ(map.At(1, 5), 0);  // nothing inside the grid to take from
+
+  // A history colour far from the pixel's counts for little.
+  auto history_color = TestPlane<Pixel3>::CopyOf(color);
+  for (int y : history_color.Rows()) history_color.At(10, y) = {{250, 250, 250}};
+  map = Uniform(size, 0);
+  DisparityMap_TemporalBlend(0, 0, 0, map, color, {history_map, history_color});
+  EXPECT_EQ(map.At(9, 5), 2);
+}
+
+TEST(SlopeMask, ClearsWhereTheLevelClimbsAlongTheColumns) {
+  const Size size = {3, 12};
+  const auto map = TestPlane8::Of(size, [](int x, int y) { return x == 0 ? 4 * y : y; });
+  for (int rotation : {0, 1}) {
+    TestPlane8 mask = Uniform(size, 255);
+    DisparityMap_SlopeMask(map, mask, 4, rotation);
+    EXPECT_EQ(mask.At(0, 0), rotation == 1 ? 0 : 255);
+    EXPECT_EQ(mask.At(1, 0), 255);
+    EXPECT_EQ(mask.At(0, 11), 255);  // nothing below
+  }
+}
+
+ImageDescriptor ColorGuide(TestPlane<Pixel3>& pixels) {
+  ImageDescriptor guide = DescribeImage(TD_COLOR_FMT_GRAY, AsBytes<Pixel3>(pixels));
+  guide.format = TD_COLOR_FMT_BGR24;
+  guide.width = pixels.width;
+  return guide;
+}
+
+TEST(GuidedSmooth, WeightsAndReciprocalsFollowTheirFormulas) {
+  const auto& weights = GuidedSmooth_WeightTable();
+  EXPECT_EQ(weights[0], 4096);
+  EXPECT_EQ(weights[1], 3768);
+  EXPECT_EQ(weights[4], 2934);
+  EXPECT_GT(weights[99], 0);
+  EXPECT_EQ(weights[100], 0);
+  const auto& reciprocals = GuidedSmooth_ReciprocalTable();
+  EXPECT_EQ(reciprocals[0], 65536u);
+  EXPECT_EQ(reciprocals[8192], (1u << 24) / 8448);
+}
+
+TEST(GuidedSmooth, KeepsAFlatMapAndStopsAtColourEdges) {
+  const Size size = {48, 16};
+  auto pixels = TestPlane<Pixel3>::Of(size, [](int x, int) {
+    return Pixel3{{uint8_t(x < 40 ? 20 : 220), 60, 60}};
+  });
+  const ImageDescriptor guide = ColorGuide(pixels);
+  TestPlane8 gray_pixels = TestPlane8::Of(size, [](int x, int) { return x < 40 ? 20 : 220; });
+  const ImageDescriptor gray = DescribeImage(TD_COLOR_FMT_GRAY, gray_pixels);
+  for (const ImageDescriptor* form : {&guide, &gray}) {
+    TestPlane8 flat = Uniform(size, 93);
+    ASSERT_OK(GuidedSmooth_Map(kProcessHeap, *form, flat));
+    EXPECT_EQ(MeanIn(flat, Rect::Of(size)), 93);
+
+    // Levels on either side of the colour edge do not mix.
+    TestPlane8 map = TestPlane8::Of(size, [](int x, int) { return x < 40 ? 50 : 150; });
+    ASSERT_OK(GuidedSmooth_Map(kProcessHeap, *form, map));
+    EXPECT_EQ(map.At(38, 8), 50);
+    EXPECT_EQ(map.At(41, 8), 150);
+  }
+}
+
+TEST(GuidedSmooth, ColourFormBlendsTheRowAboveOnItsFourfoldScale) {
+  const Size size = {40, 8};
+  auto pixels = TestPlane<Pixel3>::Of(size, [](int, int) { return Pixel3{{7, 7, 7}}; });
+  TestPlane8 map = TestPlane8::Of(size, [](int, int y) { return y == 3 ? 100 : 10; });
+  ASSERT_OK(GuidedSmooth_Color(kProcessHeap, ColorGuide(pixels), map));
+  // Row 3 forward: (1536 * 400 + 4096 * 40 + 4096 * 40) / 9728, then the backward pass.
+  const int forward = (1536 * 400 + 2 * 4096 * 40) / 9728;
+  EXPECT_LT(map.At(35, 3), forward / 4 + 1);
+  EXPECT_LT(map.At(35, 3), 100);
+  EXPECT_GT(map.At(35, 3), 10);
+  // The first three rows are left to the backward pass, and the last four columns to the forward.
+  EXPECT_EQ(map.At(39, 2), 10);
+  EXPECT_LT(map.At(39, 3), 100);
+}
+
+TEST(GuidedSmooth, IntegerFormsAgreeAndFullWeightNeedsNoNeighbour) {
+  const Size size = {44, 12};
+  TestPlane8 guide_pixels = TestPlane8::Noise(size, 8);
+  const ImageDescriptor guide = DescribeImage(TD_COLOR_FMT_GRAY, guide_pixels);
+  TestPlane8 map8 = TestPlane8::Noise(size, 9);
+  auto map32 = TestPlane<int32_t>::Of(size, [&](int x, int y) { return map8.At(x, y); });
+  ASSERT_OK(GuidedSmooth_Gray(kProcessHeap, guide, map8));
+  ASSERT_OK(GuidedSmooth_Int32(kProcessHeap, guide, map32));
+  for (int y : map8.Rows()) {
+    for (int x = 0; x < size.width; ++x) ASSERT_EQ(map32.At(x, y), map8.At(x, y)) << x << "," << y;
+  }
+
+  // A guide of sharp steps everywhere gives every neighbour weight 0: each pixel keeps its level.
+  auto stripes = TestPlane8::Of(size, [](int x, int y) { return (x + y) % 2 * 255; });
+  const ImageDescriptor sharp = DescribeImage(TD_COLOR_FMT_GRAY, stripes);
+  auto levels = TestPlane<int32_t>::Of(size, [](int x, int y) { return 1000 + x * y; });
+  ASSERT_OK(GuidedSmooth_Int32Recip(kProcessHeap, sharp, levels));
+  EXPECT_EQ(levels.At(35, 6), 1000 + 35 * 6);
+}
+
+TEST(GuidedSmooth, LeavesTheMapWithoutMemory) {
+  auto pixels = TestPlane<Pixel3>::Of({40, 8}, [](int x, int) {
+    return Pixel3{{uint8_t(x), 0, 0}};
+  });
+  TestPlane8 map = TestPlane8::Noise({40, 8}, 1);
+  const TestPlane8 before = TestPlane8::CopyOf(map);
+  ExpectSurvivesOutOfMemory([&] {
+    CopyPlane<uint8_t>(before, map);
+    return GuidedSmooth_Color(kProcessHeap, ColorGuide(pixels), map);
+  });
+  YorvatTest_FailAllocation(2);
+  CopyPlane<uint8_t>(before, map);
+  EXPECT_EQ(GuidedSmooth_Color(kProcessHeap, ColorGuide(pixels), map), Status::kOutOfMemory);
+  YorvatTest_FailAllocation(0);
+  EXPECT_TRUE((SamePlanes<uint8_t, uint8_t>(map, before)));
+}
+
+TEST(HistogramRemap, SpreadsLevelsWithoutWideSteps) {
+  TestPlane8 plane = TestPlane8::Of({64, 4}, [](int x, int) { return x < 32 ? 10 : 200; });
+  Histogram_RemapLimited(plane, 0, 255);
+  // Half the pixels at 10 would make it 127, but it may rise only 2 above level 9's 0; 200 would
+  // be the top, but rises only 2 a level from 127 at 199.
+  EXPECT_EQ(plane.At(0, 0), 2);
+  EXPECT_EQ(plane.At(63, 0), 129);
+  TestPlane8 ramp = TestPlane8::Of({256, 1}, [](int x, int) { return x; });
+  Histogram_RemapLimited(ramp, 0, 255);
+  EXPECT_EQ(ramp.At(100, 0), 255 * 101 / 256);
+}
+
+TEST(BinomialBlur, BlursTheInsideOnly) {
+  TestPlane8 image =
+      TestPlane8::Of({5 * 3, 5}, [](int x, int y) { return x == 7 && y == 2 ? 160 : 0; });
+  ASSERT_OK(Blur_Binomial3x3(kProcessHeap, image, 3));
+  EXPECT_EQ(image.At(7, 2), 40);  // 4/16 of the centre
+  EXPECT_EQ(image.At(4, 2), 20);  // a pixel to the left: 2/16
+  EXPECT_EQ(image.At(4, 1), 10);
+  EXPECT_EQ(image.At(5, 2), 0);  // another channel
+  TestPlane8 edge = TestPlane8::Of({4, 3}, [](int x, int) { return x * 60; });
+  ASSERT_OK(Blur_Binomial3x3(kProcessHeap, edge, 1));
+  EXPECT_EQ(edge.At(0, 1), 0);
+  EXPECT_EQ(edge.At(3, 1), 180);
+  EXPECT_EQ(edge.At(1, 1), 60);
+}
+
+}  // namespace
+}  // namespace lumiset

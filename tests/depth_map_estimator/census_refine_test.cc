@@ -65,20 +65,34 @@ TEST(RegionCleanup, TakesANeighbourOnlyWhenItOutweighsThoseBefore) {
   }
 }
 
-TEST(RegionCleanup, ReportsLackOfMemoryButNotATooBusyMap) {
+TEST(RegionCleanup, LeavesTheMapWithoutMemory) {
   const TestPlane8 texture = TestPlane8::Noise({10, 10}, 5);
   TestPlane8 map = TestPlane8::Noise({10, 10}, 6);
   const TestPlane8 before = TestPlane8::CopyOf(map);
-  // The labels, their scratch and set, and the records; then the table of neighbours.
-  for (int nth = 1; nth <= 5; ++nth) {
-    YorvatTest_FailAllocation(nth);
+  ExpectSurvivesOutOfMemory([&] {
+    CopyPlane<uint8_t>(before, map);
     const Status status = DisparityMap_RegionCleanup(kProcessHeap, texture, map, texture, 40);
-    YorvatTest_FailAllocation(0);
-    EXPECT_EQ(status, nth < 5 ? Status::kOutOfMemory : Status::kOk) << nth;
-    EXPECT_TRUE((SamePlanes<uint8_t, uint8_t>(map, before)));
-  }
-  ASSERT_OK(DisparityMap_RegionCleanup(kProcessHeap, texture, map, texture, 40));
+    if (status != Status::kOk) {
+      EXPECT_TRUE((SamePlanes<uint8_t, uint8_t>(map, before)));
+    }
+    return status;
+  });
   EXPECT_FALSE((SamePlanes<uint8_t, uint8_t>(map, before)));
+}
+
+TEST(RegionCleanup, LeavesAMapOfTooManyRegions) {
+  // A checkerboard of 20736 one-pixel regions.
+  const Size size = {144, 144};
+  const auto checks = TestPlane8::Of(size, [](int x, int y) { return 10 + (x + y) % 2; });
+  TestPlane8 map = TestPlane8::CopyOf(checks);
+  Cleanup(checks, map, Uniform(size, 200), 40);
+  EXPECT_TRUE((SamePlanes<uint8_t, uint8_t>(map, checks)));
+  TestPlane8 fewer = TestPlane8::CopyOf(checks);
+  const Rect part = {0, 0, 100, 100};
+  for (int y = 100; y < size.height; ++y) std::fill_n(fewer.Row(y), size.width, 10);
+  for (int y = 0; y < 100; ++y) std::fill_n(fewer.Row(y) + 100, size.width - 100, 10);
+  Cleanup(checks, fewer, Uniform(size, 200), 40);
+  EXPECT_NE(MeanIn(fewer, part), MeanIn(checks, part));
 }
 
 TEST(TemporalBlend, PullsTowardTheHistoryByTheWeight) {

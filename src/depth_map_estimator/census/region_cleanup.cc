@@ -1,6 +1,8 @@
 #include "depth_map_estimator/census/region_cleanup.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "depth_map_estimator/image_process/disjoint_set.h"
 
@@ -22,12 +24,17 @@ struct RegionRecord {
   int32_t min_x, max_x, min_y, max_y;
 };
 
+// The regions and, for each, the labels of those that it touches in increasing order: the lists
+// of all regions one after another, region k's from neighbour_start[k] to neighbour_start[k + 1].
 struct Regions {
-  Buffer<RegionRecord> records;
-  Buffer<uint8_t> touches;  // count x count: whether two regions meet
-  size_t count = 0;
+  std::span<const uint32_t> NeighboursOf(size_t k) const {
+    return {neighbours.data() + neighbour_start[k], neighbours.data() + neighbour_start[k + 1]};
+  }
 
-  bool Touch(size_t a, size_t b) const { return touches[a * count + b] != 0; }
+  Buffer<RegionRecord> records;
+  Buffer<uint32_t> neighbour_start;
+  Buffer<uint32_t> neighbours;
+  size_t count = 0;
 };
 
 void Measure(ConstPlane8 intensity, ConstPlane8 map, ConstPlane8 confidence,
@@ -51,11 +58,18 @@ void Measure(ConstPlane8 intensity, ConstPlane8 map, ConstPlane8 confidence,
       r.max_y = std::max(r.max_y, y);
     }
   }
-  std::fill(regions.touches.begin(), regions.touches.end(), 0);
-  const auto link = [&](uint32_t a, uint32_t b) {
+}
+
+// Fills the lists of neighbours from the pairs of labels that meet to the right or below.
+Status FindNeighbours(MemContext context, Plane<const uint32_t> labels, Regions& regions) {
+  const auto [width, height] = labels.size();
+  Buffer<uint64_t> pairs;
+  RETURN_IF_ERROR(pairs.Allocate(context, 4 * labels.size().Area()));
+  size_t count = 0;
+  const auto link = [&](uint64_t a, uint64_t b) {
     if (a == b) return;
-    regions.touches[a * regions.count + b] = 1;
-    regions.touches[b * regions.count + a] = 1;
+    pairs[count++] = a << 32 | b;
+    pairs[count++] = b << 32 | a;
   };
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -63,12 +77,24 @@ void Measure(ConstPlane8 intensity, ConstPlane8 map, ConstPlane8 confidence,
       if (y + 1 < height) link(labels.At(x, y), labels.At(x, y + 1));
     }
   }
+  std::sort(pairs.begin(), pairs.begin() + count);
+  count = std::unique(pairs.begin(), pairs.begin() + count) - pairs.begin();
+
+  RETURN_IF_ERROR(regions.neighbour_start.AllocateZeroed(context, regions.count + 1));
+  RETURN_IF_ERROR(regions.neighbours.Allocate(context, std::max<size_t>(count, 1)));
+  for (size_t i = 0; i < count; ++i) {
+    ++regions.neighbour_start[(pairs[i] >> 32) + 1];
+    regions.neighbours[i] = static_cast<uint32_t>(pairs[i]);
+  }
+  for (size_t k = 0; k < regions.count; ++k) {
+    regions.neighbour_start[k + 1] += regions.neighbour_start[k];
+  }
+  return Status::kOk;
 }
 
 bool IsDistrusted(const Regions& regions, size_t k, int levels, int64_t pixels) {
   const RegionRecord& r = regions.records[k];
-  int neighbours = 0;
-  for (size_t j = 0; j < regions.count; ++j) neighbours += regions.Touch(k, j);
+  const size_t neighbours = regions.NeighboursOf(k).size();
   const int64_t n = r.count;
   const int64_t mean = r.intensity_sum / (n + 1);
   const int64_t variance = static_cast<int64_t>(r.square_sum / (n + 1)) - mean * mean;
@@ -88,9 +114,9 @@ void Mend(Regions& regions) {
       RegionRecord& region = regions.records[k];
       if (!region.distrusted) continue;
       float total = 0, sum = 0;
-      for (size_t j = 0; j < regions.count; ++j) {
+      for (uint32_t j : regions.NeighboursOf(k)) {
         const RegionRecord& other = regions.records[j];
-        if (!regions.Touch(k, j) || other.distrusted) continue;
+        if (other.distrusted) continue;
         const float weight = std::sqrt(static_cast<float>(other.confidence_sum));
         if (weight > total) {
           total += weight;
@@ -119,11 +145,8 @@ Status DisparityMap_RegionCleanup(MemContext context, ConstPlane8 intensity, Pla
   Regions regions;
   regions.count = next_label;
   RETURN_IF_ERROR(regions.records.Allocate(context, regions.count));
-  // The table of neighbours grows with the square of the regions: a busy map may not get one.
-  if (regions.touches.Allocate(context, regions.count * regions.count) != Status::kOk) {
-    return Status::kOk;
-  }
   Measure(intensity, map, confidence, labels, regions);
+  RETURN_IF_ERROR(FindNeighbours(context, labels, regions));
   const int64_t pixels = static_cast<int64_t>(map.size().Area());
   // Label 0 has no pixels and stays trusted.
   for (size_t k = 1; regions.count > 1 && k < regions.count; ++k) {

@@ -11,9 +11,8 @@ inline constexpr uint32_t kMaxCleanedRegions = 20000;
 
 // Splits the map (levels 0 to levels - 1) into regions of one level, and gives each region that it
 // distrusts the confidence-weighted level of its trusted neighbours: specks, small flat islands and
-// levels stuck at either end of the range. All planes have one size. kOutOfMemory when the labels
-// or the regions' records cannot be had; a map of too many regions for its table of neighbours is
-// left as it is, which is no failure.
+// levels stuck at either end of the range. All planes have one size. A map of more than
+// kMaxCleanedRegions regions is left as it is; kOutOfMemory leaves it too.
 Status DisparityMap_RegionCleanup(MemContext context, ConstPlane8 intensity, Plane8 map,
                                   ConstPlane8 confidence, int levels);
 

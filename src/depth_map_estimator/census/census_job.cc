@@ -42,10 +42,11 @@ struct JobShape {
   size_t Cells() const { return grid.Area(); }
 };
 
-// The planes: codes, costs, the coarse image and colours, the map and the confidence.
+// The planes: codes, costs, the coarse image and colours, the map and the confidence, and the next
+// history.
 size_t PlaneBytes(const JobShape& shape) {
   return 8 * shape.Pixels() + 2 * shape.Cells() * shape.levels + shape.Cells() + 3 * shape.Cells() +
-         2 * shape.Pixels();
+         2 * shape.Pixels() + shape.Cells();
 }
 
 // The scanline aggregation's four path volumes and two gradient planes, which come from the block
@@ -84,19 +85,33 @@ void SpreadLevels(Plane8 coarse, int levels) {
   }
 }
 
-// Seeds the history with the first map, then blends each map with it and keeps the result.
-Status FollowHistory(CensusMatcher& matcher, const CensusJob_Workspace& work, Plane8 coarse,
+// Blends the coarse map with the history, or with itself when there is none yet, and keeps the
+// result for the history, which is replaced only once the job has succeeded.
+Status FollowHistory(const CensusMatcher& matcher, CensusJob_Workspace& work, Plane8 coarse,
                      GlobalShift shift, float weight) {
+  RETURN_IF_ERROR(work.next_history.Allocate(work.context, work.grid));
+  MapHistory history = {matcher.history_map, matcher.history_color};
   if (matcher.history_map.size() != work.grid) {
-    RETURN_IF_ERROR(matcher.history_map.Allocate(matcher.context, work.grid));
-    RETURN_IF_ERROR(matcher.history_color.Allocate(matcher.context, work.grid));
-    CopyPlane<uint8_t>(coarse, matcher.history_map);
-    CopyPlane<Pixel3>(work.coarse_color, matcher.history_color);
+    CopyPlane<uint8_t>(coarse, work.next_history);
+    history = {work.next_history, work.coarse_color};
   }
   const float scale = static_cast<float>(matcher.cost_scale);
   DisparityMap_TemporalBlend(shift.x / scale, shift.y / scale, weight, coarse, work.coarse_color,
-                             {matcher.history_map, matcher.history_color});
-  CopyPlane<uint8_t>(coarse, matcher.history_map);
+                             history);
+  CopyPlane<uint8_t>(coarse, work.next_history);
+  return Status::kOk;
+}
+
+Status CommitHistory(CensusMatcher& matcher, const CensusJob_Workspace& work) {
+  if (work.next_history.Empty()) return Status::kOk;
+  if (matcher.history_map.size() != work.grid || matcher.history_color.size() != work.grid) {
+    if (matcher.history_map.Allocate(matcher.context, work.grid) != Status::kOk ||
+        matcher.history_color.Allocate(matcher.context, work.grid) != Status::kOk) {
+      CensusDepthJob_Release(matcher);
+      return Status::kOutOfMemory;
+    }
+  }
+  CopyPlane<uint8_t>(work.next_history, matcher.history_map);
   CopyPlane<Pixel3>(work.coarse_color, matcher.history_color);
   return Status::kOk;
 }
@@ -129,7 +144,7 @@ void Invert(Plane8 map) {
 
 // The stages from the pair to the refined map in the workspace. `shift` is the motion since the
 // history's map.
-Status MatchPair(CensusMatcher& matcher, const MatcherJob& job, CensusJob_Workspace& work,
+Status MatchPair(const CensusMatcher& matcher, const MatcherJob& job, CensusJob_Workspace& work,
                  GlobalShift shift) {
   const MemContext context = work.context;
   const int scale = matcher.cost_scale;
@@ -182,6 +197,7 @@ Status RunJob(MemContext parent, bool own_block, CensusMatcher& matcher, Matcher
                       ? work.Create(parent, job.main.size(), matcher.cost_scale, levels)
                       : work.CreateWithin(parent, job.main.size(), matcher.cost_scale, levels));
   RETURN_IF_ERROR(MatchPair(matcher, job, work, shift));
+  RETURN_IF_ERROR(CommitHistory(matcher, work));
   CopyPlane<uint8_t>(work.map, job.map);
   return Status::kOk;
 }

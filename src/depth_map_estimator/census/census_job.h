@@ -53,8 +53,9 @@ struct CensusJob_Workspace {
   Buffer<uint16_t> costs;
   PlaneBuffer<uint8_t> coarse_main;
   PlaneBuffer<Pixel3> coarse_color;
-  PlaneBuffer<uint8_t> map;         // the coarse map in its first bytes, and then the whole
-  PlaneBuffer<uint8_t> confidence;  // likewise
+  PlaneBuffer<uint8_t> map;           // the coarse map in its first bytes, and then the whole
+  PlaneBuffer<uint8_t> confidence;    // likewise
+  PlaneBuffer<uint8_t> next_history;  // the blended coarse map, for the next job
 };
 
 // Matches the job's pair into its map, a level of 255 - (d - min) * (256 / levels) for

@@ -1,7 +1,5 @@
 #include "depth_map_estimator/census/cross_aggregate.h"
 
-#include <vector>
-
 #include "base/saturate.h"
 #include "depth_map_estimator/image_process/area_downscale.h"
 
@@ -93,38 +91,49 @@ void SumColumnsWith(uint32_t* prefix, CostVolume costs, Plane<const Arms> arms,
   }
 }
 
-// Sums of `line` over windows of 2 * radius + 1 whose reach past either end repeats the end.
-void ClampedWindowSums(const std::vector<uint32_t>& line, int radius, std::vector<uint32_t>& sums) {
-  const int length = static_cast<int>(line.size());
-  std::vector<uint64_t> prefix(length + 2 * radius + 1, 0);
-  for (int i = 0; i < length + 2 * radius; ++i) {
-    prefix[i + 1] = prefix[i] + line[std::clamp(i - radius, 0, length - 1)];
+// Scratch for the means of one level over square windows whose reach past the grid repeats its
+// edge.
+struct BoxScratch {
+  Status Allocate(MemContext context, Size grid, int radius) {
+    const size_t longest = std::max(grid.width, grid.height);
+    RETURN_IF_ERROR(line.Allocate(context, longest));
+    RETURN_IF_ERROR(prefix.Allocate(context, longest + 2 * radius + 1));
+    RETURN_IF_ERROR(row_sums.Allocate(context, grid.Area()));
+    return means.Allocate(context, grid.Area());
   }
-  sums.resize(length);
-  for (int i = 0; i < length; ++i) {
-    sums[i] = static_cast<uint32_t>(prefix[i + 2 * radius + 1] - prefix[i]);
-  }
-}
 
-// The means of one level's costs over square windows of side 2 * radius + 1, edges repeated.
-void BoxMeans(ConstCostVolume costs, int level, int radius, std::vector<uint32_t>& means) {
-  const auto [width, height] = costs.grid;
-  std::vector<uint32_t> line, sums, row_sums(costs.grid.Area());
-  for (int y = 0; y < height; ++y) {
-    line.resize(width);
-    for (int x = 0; x < width; ++x) line[x] = costs.At(x, y)[level];
-    ClampedWindowSums(line, radius, sums);
-    std::copy(sums.begin(), sums.end(), row_sums.begin() + size_t(y) * width);
+  // Sums of the first `length` values of `line` over windows of 2 * radius + 1, into `out` at
+  // `step` apart.
+  void WindowSums(int length, int radius, uint32_t* out, size_t step) {
+    prefix[0] = 0;
+    for (int i = 0; i < length + 2 * radius; ++i) {
+      prefix[i + 1] = prefix[i] + line[std::clamp(i - radius, 0, length - 1)];
+    }
+    for (int i = 0; i < length; ++i) {
+      out[i * step] = static_cast<uint32_t>(prefix[i + 2 * radius + 1] - prefix[i]);
+    }
   }
-  const uint32_t area = (2 * radius + 1) * (2 * radius + 1);
-  means.resize(costs.grid.Area());
-  for (int x = 0; x < width; ++x) {
-    line.resize(height);
-    for (int y = 0; y < height; ++y) line[y] = row_sums[size_t(y) * width + x];
-    ClampedWindowSums(line, radius, sums);
-    for (int y = 0; y < height; ++y) means[size_t(y) * width + x] = MeanOf(sums[y], area);
+
+  // `means` of level `level` of the volume.
+  void Means(ConstCostVolume costs, int level, int radius) {
+    const auto [width, height] = costs.grid;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) line[x] = costs.At(x, y)[level];
+      WindowSums(width, radius, row_sums.data() + size_t(y) * width, 1);
+    }
+    for (int x = 0; x < width; ++x) {
+      for (int y = 0; y < height; ++y) line[y] = row_sums[size_t(y) * width + x];
+      WindowSums(height, radius, means.data() + x, width);
+    }
+    const uint32_t area = (2 * radius + 1) * (2 * radius + 1);
+    for (uint32_t& mean : means) mean = MeanOf(mean, area);
   }
-}
+
+  Buffer<uint32_t> line;
+  Buffer<uint64_t> prefix;
+  Buffer<uint32_t> row_sums;
+  Buffer<uint32_t> means;
+};
 
 // The grid's size of the cost volume as memory.
 Status CheckGrid(ConstCostVolume costs) {
@@ -216,28 +225,30 @@ Status CrossAggregate_CostsOld(MemContext context, CostVolume costs,
 }
 
 Status BoxAggregate_Costs(MemContext context, CostVolume costs, int size, int scale) {
-  static_cast<void>(context);
   RETURN_IF_ERROR(CheckGrid(costs));
   const int radius = scale == 1 ? std::max(size, 0) / 2 : 1;
-  std::vector<uint32_t> means;
+  BoxScratch scratch;
+  RETURN_IF_ERROR(scratch.Allocate(context, costs.grid, radius));
   for (int k = 0; k < costs.levels; ++k) {
-    BoxMeans(costs, k, radius, means);
-    for (size_t i = 0; i < means.size(); ++i) {
-      costs.data[i * costs.levels + k] = Saturate<uint16_t>(means[i]);
+    scratch.Means(costs, k, radius);
+    for (size_t i = 0; i < costs.grid.Area(); ++i) {
+      costs.data[i * costs.levels + k] = Saturate<uint16_t>(scratch.means[i]);
     }
   }
   return Status::kOk;
 }
 
 Status BoxAggregate_MultiWindow(MemContext context, CostVolume costs) {
-  static_cast<void>(context);
   RETURN_IF_ERROR(CheckGrid(costs));
-  std::vector<uint32_t> means, total;
+  BoxScratch scratch;
+  Buffer<uint32_t> total;
+  RETURN_IF_ERROR(scratch.Allocate(context, costs.grid, *std::rbegin(kMultiWindowSides) / 2));
+  RETURN_IF_ERROR(total.Allocate(context, costs.grid.Area()));
   for (int k = 0; k < costs.levels; ++k) {
-    total.assign(costs.grid.Area(), 0);
+    std::fill(total.begin(), total.end(), 0u);
     for (int side : kMultiWindowSides) {
-      BoxMeans(costs, k, side / 2, means);
-      for (size_t i = 0; i < means.size(); ++i) total[i] += means[i];
+      scratch.Means(costs, k, side / 2);
+      for (size_t i = 0; i < total.size(); ++i) total[i] += scratch.means[i];
     }
     for (size_t i = 0; i < total.size(); ++i) {
       costs.data[i * costs.levels + k] =

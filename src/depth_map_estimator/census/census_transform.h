@@ -1,5 +1,8 @@
 // Census codes: each pixel becomes one bit for every pixel of its window, which says whether that
 // pixel is as bright as the window's mean. Codes survive a change of exposure between the cameras.
+//
+// The still path's matcher has codes of its own, which compare each pixel with the centre over a
+// mirrored border; these compare with the mean and leave the border 0, so the two stay apart.
 #pragma once
 
 #include <array>
@@ -22,7 +25,8 @@ CensusOffsets CensusOffsets_For(int width);
 
 constexpr int Census_Hamming(uint32_t a, uint32_t b) { return std::popcount(a ^ b); }
 
-// I(x, y) is the sum of the image over x' <= x and y' <= y. Both planes are packed, of one size.
+// I(x, y) is the sum of the image over x' <= x and y' <= y: of the image's own size, without the
+// leading row and column of zeros that the feature matcher's integral has. Both planes are packed.
 void Census_IntegralImage(ConstPlane8 image, Plane<uint32_t> integral);
 
 // Rows `rows` of the codes with a kCensusSide window, from the integral image. Only pixels whose

@@ -1,5 +1,8 @@
 // Averaging of the costs over support regions that follow the colours of the coarse image, so that
 // costs are pooled within a surface and not across the edge of a nearer one.
+//
+// The still path's arms follow other rules (two tolerances, and a stop at any step between
+// neighbours); here each pixel is compared with the anchor alone, so the two are kept apart.
 #pragma once
 
 #include "base/buffer.h"

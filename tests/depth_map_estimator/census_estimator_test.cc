@@ -34,6 +34,10 @@ EstimateStatus Compute(const EstimatorOwner& estimator, const Scene& scene) {
   return DepthMapEstimator_Compute(*estimator, scene.main, scene.aux, 0);
 }
 
+void AwaitMatcher(const EstimatorOwner& estimator) {
+  while (estimator->matcher.IsBusy()) std::this_thread::yield();
+}
+
 ConstPlane8 MapOf(const EstimatorOwner& estimator) {
   return LumaOf(DepthMapEstimator_GetResultImage(*estimator));
 }
@@ -99,6 +103,31 @@ TEST(CensusEstimator, OrdersTheCardsInBothModesAtEveryRotation) {
       }
     }
   }
+}
+
+TEST(CensusEstimator, MatchesInTheBackgroundWhileFramesGoOn) {
+  SceneOptions options = kOptions;
+  const Scene still = MakeScene(options);
+  const EstimatorOwner estimator =
+      EstimatorFor(still, 0, EstimatorMode::kPreview, MatcherKind::kCensus);
+  ASSERT_EQ(Compute(estimator, still), kOk);
+  for (int frame = 1; frame <= 6; ++frame) {
+    options.pan = {frame, 0};
+    EXPECT_EQ(Compute(estimator, MakeScene(options)), kOk);
+    if (frame % 2 == 0) AwaitMatcher(estimator);
+  }
+  AwaitMatcher(estimator);
+  options.pan = {6, 0};
+  const Scene last = MakeScene(options);
+  ASSERT_EQ(Compute(estimator, last), kOk);
+  ExpectTheCards(estimator, last);
+
+  // A reset and a destruction while a job is under way wait for it.
+  ASSERT_EQ(Compute(estimator, last), kOk);
+  DepthMapEstimator_Reset(*estimator);
+  ASSERT_EQ(Compute(estimator, last), kOk);
+  ExpectTheCards(estimator, last);
+  EXPECT_EQ(Compute(estimator, still), kOk);
 }
 
 }  // namespace

@@ -19,10 +19,10 @@ class BackgroundMatcher {
   bool CreatePool(MemContext context);
 
   // How the census matcher works; no job may be pending.
-  void SetUpCensus(MemContext context, int cost_scale, bool follows_history) {
+  void SetUpCensus(MemContext context, int cost_scale, bool preview) {
     census_.context = context;
     census_.cost_scale = cost_scale;
-    census_.follows_history = follows_history;
+    census_.preview = preview;
   }
 
   // No job may be pending.

@@ -66,10 +66,10 @@ struct Pair {
   MatcherJob job;
 };
 
-CensusMatcher Matcher(int scale = kPreviewCostScale, bool history = true) {
+CensusMatcher Matcher(int scale = kPreviewCostScale, bool preview = true) {
   CensusMatcher matcher;
   matcher.cost_scale = scale;
-  matcher.follows_history = history;
+  matcher.preview = preview;
   return matcher;
 }
 

@@ -170,7 +170,7 @@ Status MatchPair(const CensusMatcher& matcher, const MatcherJob& job, CensusJob_
   RETURN_IF_ERROR(
       DisparityMap_RegionCleanup(context, work.coarse_main, coarse, coarse_confidence, levels));
   SpreadLevels(coarse, levels);
-  if (matcher.follows_history) {
+  if (matcher.preview) {
     RETURN_IF_ERROR(FollowHistory(matcher, work, coarse, shift, job.blend_weight));
   }
   EnlargeCoarsePlanes(work, scale);
@@ -183,7 +183,7 @@ Status MatchPair(const CensusMatcher& matcher, const MatcherJob& job, CensusJob_
   // At these turns the disparities run the other way.
   if (job.rotation == 1 || job.rotation == 2) Invert(work.map);
   RETURN_IF_ERROR(GuidedSmooth_Map(kProcessHeap, job.main_color, work.map));
-  const float sigma_range = matcher.follows_history ? kPreviewSigmaRange : kCaptureSigmaRange;
+  const float sigma_range = matcher.preview ? kPreviewSigmaRange : kCaptureSigmaRange;
   return DomainTransform_SmoothMap(context, work.map, kSmoothIterations, kSmoothSigmaSpace,
                                    sigma_range);
 }

@@ -24,7 +24,9 @@ inline constexpr int kMinCensusLevels = 9;
 struct CensusMatcher {
   MemContext context = kProcessHeap;  // of the history
   int cost_scale = kPreviewCostScale;
-  bool follows_history = true;  // blends each coarse map with the previous job's
+  // For a preview stream: each coarse map is blended with the previous job's, and the final
+  // smoothing keeps finer steps.
+  bool preview = true;
 
   // The previous job's coarse map and colours, once there has been one.
   PlaneBuffer<uint8_t> history_map;

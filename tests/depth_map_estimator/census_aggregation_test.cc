@@ -4,6 +4,7 @@
 
 #include "depth_map_estimator/census/cross_aggregate.h"
 #include "depth_map_estimator/census/scanline_aggregate.h"
+#include "imagelib/image.h"
 #include "support/checks.h"
 #include "support/images.h"
 
@@ -89,6 +90,21 @@ TEST(CrossAggregate, DividesRegionsOfAnySize) {
   ASSERT_OK(CrossAggregate_Costs(large.volume, OneColor(grid), 2 * 254, 2));
   EXPECT_EQ(large.volume.At(200, 200)[0], 100);
   EXPECT_EQ(large.volume.At(0, 0)[0], 99);  // 255 x 255 pixels: 2^16 / 65025 rounds to 1
+}
+
+TEST(CrossAggregate, OldFormGivesTwiceTheMeanOfItsOwnReduction) {
+  for (auto [grid, lowest] : {std::pair{Size{9, 7}, 99}, {Size{300, 300}, 100}}) {
+    // The full-size image, which the old form reduces by the scale itself.
+    TestPlane<Pixel3> full = OneColor({2 * grid.width, 2 * grid.height});
+    ImageDescriptor image = DescribeImage(TD_COLOR_FMT_GRAY, AsBytes<Pixel3>(full));
+    image.format = TD_COLOR_FMT_BGR24;
+    image.width = full.width;
+    TestVolume costs(grid, 1, 50);
+    ASSERT_OK(CrossAggregate_CostsOld(kProcessHeap, costs.volume, image, 2 * grid.width, 2));
+    // The reciprocal rounds down, and for regions beyond 16 bits is a true division.
+    EXPECT_EQ(costs.volume.At(grid.width / 2, grid.height / 2)[0], lowest);
+    EXPECT_LE(costs.volume.At(0, 0)[0], 100);
+  }
 }
 
 TEST(CrossAggregate, LeavesTheCostsWithoutMemory) {

@@ -62,9 +62,35 @@ struct CrossWork {
   Buffer<uint32_t> prefix;
 };
 
+// The horizontal pass of SumRows, for arms of any width.
+template <typename T>
+void SumRowsOver(uint32_t* prefix, CostVolume costs, Plane<const ArmsOf<T>> arms,
+                 Plane<uint32_t> spans, RowRange rows) {
+  const int width = costs.grid.width;
+  const int levels = costs.levels;
+  for (int y : rows) {
+    std::fill_n(prefix, levels, 0u);
+    for (int x = 0; x < width; ++x) {
+      const uint16_t* cost = costs.At(x, y);
+      for (int k = 0; k < levels; ++k) {
+        prefix[(x + 1) * levels + k] = prefix[x * levels + k] + cost[k];
+      }
+    }
+    for (int x = 0; x < width; ++x) {
+      const ArmsOf<T>& arm = arms.At(x, y);
+      spans.At(x, y) = arm.left + arm.right + 1;
+      const uint32_t* left = prefix + (x - arm.left) * levels;
+      const uint32_t* right = prefix + (x + arm.right + 1) * levels;
+      uint16_t* out = costs.At(x, y);
+      // Costs of at most 150 over a row of the largest grid stay within 16 bits.
+      for (int k = 0; k < levels; ++k) out[k] = Saturate<uint16_t>(right[k] - left[k]);
+    }
+  }
+}
+
 // The vertical pass of SumColumns, each region sum turned into `normalise(sum, pixel count)`.
-template <typename Normalise>
-void SumColumnsWith(uint32_t* prefix, CostVolume costs, Plane<const Arms> arms,
+template <typename T, typename Normalise>
+void SumColumnsOver(uint32_t* prefix, CostVolume costs, Plane<const ArmsOf<T>> arms,
                     Plane<const uint32_t> spans, RowRange columns, const Normalise& normalise) {
   const int height = costs.grid.height;
   const int levels = costs.levels;
@@ -80,7 +106,7 @@ void SumColumnsWith(uint32_t* prefix, CostVolume costs, Plane<const Arms> arms,
       counts[y + 1] = counts[y] + spans.At(x, y);
     }
     for (int y = 0; y < height; ++y) {
-      const Arms& arm = arms.At(x, y);
+      const ArmsOf<T>& arm = arms.At(x, y);
       const uint32_t* top = prefix + (y - arm.up) * levels;
       const uint32_t* bottom = prefix + (y + arm.down + 1) * levels;
       const uint32_t n = counts[y + arm.down + 1] - counts[y - arm.up];
@@ -155,30 +181,12 @@ void CrossAggregate_ArmsWide(Plane<const Pixel3> image, Plane<WideArms> arms, in
 
 void CrossAggregate_SumRows(uint32_t* prefix, CostVolume costs, Plane<const Arms> arms,
                             Plane<uint32_t> spans, RowRange rows) {
-  const int width = costs.grid.width;
-  const int levels = costs.levels;
-  for (int y : rows) {
-    std::fill_n(prefix, levels, 0u);
-    for (int x = 0; x < width; ++x) {
-      const uint16_t* cost = costs.At(x, y);
-      for (int k = 0; k < levels; ++k)
-        prefix[(x + 1) * levels + k] = prefix[x * levels + k] + cost[k];
-    }
-    for (int x = 0; x < width; ++x) {
-      const Arms& arm = arms.At(x, y);
-      spans.At(x, y) = arm.left + arm.right + 1;
-      const uint32_t* left = prefix + (x - arm.left) * levels;
-      const uint32_t* right = prefix + (x + arm.right + 1) * levels;
-      uint16_t* out = costs.At(x, y);
-      // Costs of at most 150 over a row of the largest grid stay within 16 bits.
-      for (int k = 0; k < levels; ++k) out[k] = Saturate<uint16_t>(right[k] - left[k]);
-    }
-  }
+  SumRowsOver(prefix, costs, arms, spans, rows);
 }
 
 void CrossAggregate_SumColumns(uint32_t* prefix, CostVolume costs, Plane<const Arms> arms,
                                Plane<const uint32_t> spans, RowRange columns) {
-  SumColumnsWith(prefix, costs, arms, spans, columns, MeanOf);
+  SumColumnsOver(prefix, costs, arms, spans, columns, MeanOf);
 }
 
 Status CrossAggregate_Costs(CostVolume costs, Plane<const Pixel3> image, int arm_base, int scale) {
@@ -204,23 +212,21 @@ Status CrossAggregate_CostsOld(MemContext context, CostVolume costs,
     return Status::kInvalidArgument;
   }
   DownScale_Area(AsBytes(source), AsBytes(image.View()), scale, 3);
-  PlaneBuffer<WideArms> wide;
-  CrossWork work;
-  RETURN_IF_ERROR(wide.Allocate(context, costs.grid));
-  RETURN_IF_ERROR(work.Allocate(context, costs.grid, costs.levels));
-  CrossAggregate_ArmsWide(image, wide, arm_base / scale, kOldArmColorThreshold);
-  for (int y : wide.Rows()) {
-    for (int x = 0; x < wide.width; ++x) {
-      const WideArms& arm = wide.At(x, y);
-      work.arms.At(x, y) = {Saturate<uint8_t>(arm.left), Saturate<uint8_t>(arm.right),
-                            Saturate<uint8_t>(arm.up), Saturate<uint8_t>(arm.down)};
-    }
-  }
-  // Twice the mean, by a reciprocal rounded down, for all region sizes.
-  CrossAggregate_SumRows(work.prefix.data(), costs, work.arms, work.spans, {0, costs.grid.height});
-  SumColumnsWith(
-      work.prefix.data(), costs, work.arms, work.spans, {0, costs.grid.width},
-      [](uint64_t sum, uint32_t n) { return static_cast<uint32_t>(sum * (65536 / n) >> 15); });
+  PlaneBuffer<WideArms> arms;
+  PlaneBuffer<uint32_t> spans;
+  Buffer<uint32_t> prefix;
+  RETURN_IF_ERROR(arms.Allocate(context, costs.grid));
+  RETURN_IF_ERROR(spans.Allocate(context, costs.grid));
+  RETURN_IF_ERROR(prefix.Allocate(context, PrefixCount(costs.grid, costs.levels)));
+  CrossAggregate_ArmsWide(image, arms, arm_base / scale, kOldArmColorThreshold);
+  SumRowsOver<uint32_t>(prefix.data(), costs, arms, spans, {0, costs.grid.height});
+  // Twice the mean, by a reciprocal rounded down; beyond 16 bits, where the reciprocal would be 0,
+  // by a true division.
+  SumColumnsOver<uint32_t>(prefix.data(), costs, arms, spans, {0, costs.grid.width},
+                           [](uint64_t sum, uint32_t n) {
+                             if (n > kLargestTabled) return static_cast<uint32_t>(2 * sum / n);
+                             return static_cast<uint32_t>(sum * (65536 / n) >> 15);
+                           });
   return Status::kOk;
 }
 

@@ -30,8 +30,6 @@ constexpr int kWorkSizeLevels = 64;
 constexpr size_t kRefineBytesPerPixel = 100;
 // The block allocator's own records, and its rounding of each allocation.
 constexpr size_t kBookkeepingBytes = 64 * 1024;
-// The path volumes' slack beyond their entries, which the aggregation does not need.
-constexpr size_t kPathSlack = 1024;
 
 struct JobShape {
   Size matching;
@@ -52,7 +50,7 @@ size_t PlaneBytes(const JobShape& shape) {
 // The scanline aggregation's four path volumes and two gradient planes, which come from the block
 // too: a budget without them leaves a preview of many disparities unmatched.
 size_t ScanlineBytes(const JobShape& shape) {
-  return 4 * sizeof(int16_t) * (shape.Cells() * shape.levels + kPathSlack) + 2 * shape.Cells();
+  return 4 * sizeof(int16_t) * shape.Cells() * shape.levels + 2 * shape.Cells();
 }
 
 // The cross aggregation's arms, spans and prefix sums, from the heap.

@@ -52,6 +52,22 @@ TEST(CensusTransform, MatchesDirectSumsInsideAndIsZeroBeyond) {
   }
 }
 
+TEST(CensusIntegralImage, SumsEverythingAboveAndLeft) {
+  const Size size = {13, 9};
+  const TestPlane8 image = PackedNoise(size, 4);
+  TestPlane<uint32_t> integral(size, 0);
+  Census_IntegralImage(image, integral);
+  for (int y : image.Rows()) {
+    for (int x = 0; x < size.width; ++x) {
+      uint32_t sum = 0;
+      for (int v = 0; v <= y; ++v) {
+        for (int u = 0; u <= x; ++u) sum += image.At(u, v);
+      }
+      ASSERT_EQ(integral.At(x, y), sum) << x << "," << y;
+    }
+  }
+}
+
 TEST(CensusTransform, SetsEveryBitOfAConstantImage) {
   const auto image = TestPlane8::Of({9, 9}, [](int, int) { return 77; });
   TestPlane<uint32_t> codes({9, 9}, 0);

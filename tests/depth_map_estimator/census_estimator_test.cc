@@ -1,7 +1,6 @@
 // The census matcher as the estimator runs it, on the synthetic scene, beside the hardware one.
 
 #include <cmath>
-#include <cstdio>
 #include <thread>
 
 #include "calibration/blob.h"
@@ -89,18 +88,16 @@ TEST(CensusEstimator, OrdersTheCardsInBothModesAtEveryRotation) {
       SceneOptions options = kOptions;
       options.rotation = 90 * rotation;
       const Scene scene = MakeScene(options);
+      double rms[2] = {};
       for (MatcherKind matcher : {MatcherKind::kCensus, MatcherKind::kHardware}) {
         const EstimatorOwner estimator = EstimatorFor(scene, rotation, mode, matcher);
         ASSERT_EQ(Compute(estimator, scene), kOk);
         ExpectTheCards(estimator, scene);
-        const MapError error = MeasureError(MapOf(estimator), scene);
-        std::printf("%s mode %d rotation %d: %.2f levels a pixel, %.2f pixels rms\n",
-                    matcher == MatcherKind::kCensus ? "census  " : "hardware", int(mode), rotation,
-                    error.slope, error.rms_pixels);
-        if (matcher == MatcherKind::kCensus) {
-          EXPECT_LT(error.rms_pixels, 1.0);
-        }
+        rms[int(matcher)] = MeasureError(MapOf(estimator), scene).rms_pixels;
       }
+      // Within a pixel, and not far behind the hardware (0.3 to 0.8 against 0.2 to 0.7 here).
+      EXPECT_LT(rms[int(MatcherKind::kCensus)], 1.0);
+      EXPECT_LT(rms[int(MatcherKind::kCensus)], rms[int(MatcherKind::kHardware)] + 0.5);
     }
   }
 }

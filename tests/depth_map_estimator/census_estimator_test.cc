@@ -43,12 +43,7 @@ ConstPlane8 MapOf(const EstimatorOwner& estimator) {
 
 // How well the map's levels follow the scene's disparities: the levels inside the three cards are
 // fitted to a line in the disparity, and the residual is given in pixels of disparity.
-struct MapError {
-  double slope = 0;  // levels a pixel of disparity
-  double rms_pixels = 0;
-};
-
-MapError MeasureError(ConstPlane8 map, const Scene& scene) {
+double RmsErrorPixels(ConstPlane8 map, const Scene& scene) {
   const Size frame = SizeOf(scene.main);
   double n = 0, sd = 0, sl = 0, sdd = 0, sdl = 0;
   std::vector<std::pair<double, double>> samples;
@@ -67,7 +62,7 @@ MapError MeasureError(ConstPlane8 map, const Scene& scene) {
   const double offset = (sl - slope * sd) / n;
   double squares = 0;
   for (const auto& [d, level] : samples) squares += std::pow(level - (offset + slope * d), 2);
-  return {slope, std::sqrt(squares / n) / std::abs(slope)};
+  return std::sqrt(squares / n) / std::abs(slope);
 }
 
 // Nearer cards are darker, each by many levels.
@@ -93,7 +88,7 @@ TEST(CensusEstimator, OrdersTheCardsInBothModesAtEveryRotation) {
         const EstimatorOwner estimator = EstimatorFor(scene, rotation, mode, matcher);
         ASSERT_EQ(Compute(estimator, scene), kOk);
         ExpectTheCards(estimator, scene);
-        rms[int(matcher)] = MeasureError(MapOf(estimator), scene).rms_pixels;
+        rms[int(matcher)] = RmsErrorPixels(MapOf(estimator), scene);
       }
       // Within a pixel, and not far behind the hardware (0.3 to 0.8 against 0.2 to 0.7 here).
       EXPECT_LT(rms[int(MatcherKind::kCensus)], 1.0);

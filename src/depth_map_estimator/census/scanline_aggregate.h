@@ -67,8 +67,8 @@ int WinnerSelect_Plain(CostPlanes<const int16_t> costs, Plane8 map, Plane8 confi
 
 // Copies a volume in which each row has room for `source.grid.width` pixels into `costs`, giving
 // every entry whose disparity reaches past the start of its row (at `scale` pixels a coarse pixel)
-// the cost kUnreachedCost; selects with WinnerSelect_Plain into the first grid-size pixels of
-// `map` and enlarges that in place to the whole of `map` by repeating pixels.
+// the cost kUnreachedCost; selects with WinnerSelect_Plain into the first grid-size pixels of the
+// packed `map` and enlarges that in place to the whole of `map` by repeating pixels.
 inline constexpr int16_t kUnreachedCost = 50;
 void WinnerSelect_ToMap(CostPlanes<const int16_t> source, CostPlanes<int16_t> costs,
                         LevelRange range, int scale, Plane8 map);

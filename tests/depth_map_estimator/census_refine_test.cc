@@ -19,7 +19,7 @@ void Cleanup(ConstPlane8 intensity, Plane8 map, ConstPlane8 confidence, int leve
   ASSERT_OK(DisparityMap_RegionCleanup(kProcessHeap, intensity, map, confidence, levels));
 }
 
-TEST(RegionCleanup, KeepsALoneRegionAndMendsSpecks) {
+TEST(RegionCleanup, KeepsALoneRegionAndMendsStrayPixels) {
   const Size size = {30, 20};
   const TestPlane8 texture = TestPlane8::Noise(size, 2);
   const TestPlane8 confident = Uniform(size, 200);
@@ -28,7 +28,7 @@ TEST(RegionCleanup, KeepsALoneRegionAndMendsSpecks) {
   Cleanup(texture, map, confident, 40);
   EXPECT_EQ(MeanIn(map, Rect::Of(size)), 1);
 
-  // A speck takes the level around it.
+  // A stray pixel takes the level around it.
   map = Uniform(size, 20);
   map.At(10, 10) = 23;
   Cleanup(texture, map, confident, 40);
@@ -47,7 +47,7 @@ TEST(RegionCleanup, DistrustsLevelsNearTheEndsOfTheRange) {
 }
 
 TEST(RegionCleanup, TakesANeighbourOnlyWhenItOutweighsThoseBefore) {
-  // A speck at the seam of two regions; their confidences decide, in label order.
+  // A stray pixel at the seam of two regions; their confidences decide, in label order.
   const Size size = {40, 20};
   const TestPlane8 texture = TestPlane8::Noise(size, 4);
   for (bool heavier_first : {false, true}) {

@@ -10,8 +10,8 @@ namespace lumiset {
 inline constexpr uint32_t kMaxCleanedRegions = 20000;
 
 // Splits the map (levels 0 to levels - 1) into regions of one level, and gives each region that it
-// distrusts the confidence-weighted level of its trusted neighbours: specks, small flat islands and
-// levels stuck at either end of the range. All planes have one size. A map of more than
+// distrusts the confidence-weighted level of its trusted neighbours: lone pixels, small flat
+// islands and levels stuck at either end of the range. All planes have one size. A map of more than
 // kMaxCleanedRegions regions is left as it is; kOutOfMemory leaves it too.
 Status DisparityMap_RegionCleanup(MemContext context, ConstPlane8 intensity, Plane8 map,
                                   ConstPlane8 confidence, int levels);

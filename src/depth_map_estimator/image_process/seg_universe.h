@@ -1,36 +1,32 @@
-// A disjoint-set forest with union by rank, which also counts the elements of each set.
+// The graph segmentation's disjoint-set forest: the shared one, under the names that the
+// segmentation uses, with the size of a set and the number of sets.
 #pragma once
 
-#include <cstdint>
-
-#include "base/buffer.h"
+#include "depth_map_estimator/image_process/disjoint_set.h"
 
 namespace lumiset {
 
-struct SegElement {
-  int32_t rank = 0;
-  int32_t parent = 0;
-  int32_t size = 1;  // of the set, at its root
-};
-
-struct SegUniverse {
-  Buffer<SegElement> elements;
-  uint32_t sets = 0;
-};
+using SegUniverse = DisjointSet;
 
 // n single sets.
-Status SegUniverse_Create(MemContext context, int n, SegUniverse& universe);
-void SegUniverse_Free(SegUniverse& universe);
+inline Status SegUniverse_Create(MemContext context, int n, SegUniverse& universe) {
+  return DisjointSet_Create(context, universe, n);
+}
 
-// The root of x's set. Only x itself is linked to it directly.
-int SegUniverse_Find(SegUniverse& universe, int x);
+inline void SegUniverse_Free(SegUniverse& universe) {
+  DisjointSet_Free(universe);
+  universe.count = 0;
+}
 
-// Unites the sets of two different roots; the root of higher rank stays one.
-void SegUniverse_Join(SegUniverse& universe, int a, int b);
+inline int SegUniverse_Find(SegUniverse& universe, int x) { return DisjointSet_Find(universe, x); }
+
+inline void SegUniverse_Join(SegUniverse& universe, int a, int b) {
+  DisjointSet_Union(universe, a, b);
+}
 
 inline int SegUniverse_Size(const SegUniverse& universe, int root) {
   return universe.elements[root].size;
 }
-inline uint32_t SegUniverse_NumSets(const SegUniverse& universe) { return universe.sets; }
+inline uint32_t SegUniverse_NumSets(const SegUniverse& universe) { return universe.count; }
 
 }  // namespace lumiset

@@ -51,7 +51,8 @@ struct Filled {
 };
 
 Filled FillHoles(TestPlane8 map) {
-  Filled filled = {std::move(map), TestPlane8(filled.map.size())};
+  const Size size = map.size();
+  Filled filled = {std::move(map), TestPlane8(size)};
   for (int y : filled.map.Rows()) {
     for (int x = 0; x < filled.map.width; ++x) {
       filled.mask.At(x, y) = filled.map.At(x, y) >= kThreshold ? 1 : 0;
@@ -213,7 +214,8 @@ struct GuideStatistics {
     }
     const int pairs[6][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}};
     for (int e = 0; e < 6; ++e) {
-      const auto [a, b] = pairs[e];
+      const int a = pairs[e][0];
+      const int b = pairs[e][1];
       auto product = TestPlane<float>::Of(
           size, [&](int x, int y) { return channels[a].At(x, y) * channels[b].At(x, y); });
       covariance[e] = TestPlane<float>(size);

@@ -39,7 +39,8 @@ TEST(RegionCleanup, DistrustsLevelsNearTheEndsOfTheRange) {
   // Two halves of 300 pixels each; with 40 levels, 0 to 7 and 33 to 39 are distrusted.
   const Size size = {30, 20};
   const TestPlane8 texture = TestPlane8::Noise(size, 3);
-  for (auto [level, mended] : {std::tuple{7, true}, {8, false}, {32, false}, {33, true}}) {
+  for (auto [level_in_case, mended] : {std::tuple{7, true}, {8, false}, {32, false}, {33, true}}) {
+    const int level = level_in_case;  // a plain name, for the lambda
     TestPlane8 map = TestPlane8::Of(size, [&](int x, int) { return x < 15 ? level : 20; });
     Cleanup(texture, map, Uniform(size, 100), 40);
     EXPECT_EQ(map.At(0, 0), mended ? 20 : level) << level;

@@ -131,9 +131,9 @@ uint8_t CentreDoubled(ConstPlane8 src, int x, int y) {
     const int near = std::min(i / 2, length - 1);
     return std::pair(near, std::clamp(i % 2 == 0 ? near - 1 : near + 1, 0, length - 1));
   };
-  const auto [x0, x1] = taps(std::min(x, 2 * src.width - 1), src.width);
+  const std::pair<int, int> columns = taps(std::min(x, 2 * src.width - 1), src.width);
   const auto [y0, y1] = taps(std::min(y, 2 * src.height - 1), src.height);
-  const auto row = [&](int r) { return 3 * src.At(x0, r) + src.At(x1, r); };
+  const auto row = [&](int r) { return 3 * src.At(columns.first, r) + src.At(columns.second, r); };
   return (3 * row(y0) + row(y1) + 8) >> 4;
 }
 
@@ -192,9 +192,9 @@ TEST(Doublings, WriteEveryRowInAnyBands) {
       EXPECT_OK(VideoUpsample_Chroma2x(t.pool, t.bands, pairs, chroma));
       const TestPlane8 scratch({size.width, 2 * size.height});
       EXPECT_OK(VideoUpsample_ChromaToPlanes(t.pool, t.bands, pairs, first, second, scratch));
-      for (const auto& [plane, channel] :
-           {std::pair(&first, &firsts), std::pair(&second, &seconds)}) {
-        EXPECT_TRUE(Matches(*plane, [&](int x, int y) { return SampleDoubled(*channel, x, y); }));
+      for (const auto& planes : {std::pair(&first, &firsts), std::pair(&second, &seconds)}) {
+        EXPECT_TRUE(Matches(*planes.first,
+                            [&](int x, int y) { return SampleDoubled(*planes.second, x, y); }));
       }
       EXPECT_TRUE(Matches(chroma, [&](int x, int y) {
         return ChromaPair{first.At(x, y), second.At(x, y)};

@@ -68,6 +68,31 @@ TEST(FaceSeq, InterleavedListsKeepTheirRecordsAndReuseTheirMemory) {
   }
 }
 
+TEST(FaceSeq, AWriterCountsOnFlushAndGivesBackWhatItDidNotFill) {
+  const FaceStorageOwner storage(FaceStorage_Create(0, kProcessHeap));
+  auto numbers = FaceSeq_Create<int>(*storage);
+  FaceSeqWriter<int> writer(numbers);
+  for (int i = 0; i < 5; ++i) ASSERT_OK(writer.Write(i));
+  EXPECT_TRUE(numbers.Empty());
+  FaceSeqWriter_Flush(writer);
+  EXPECT_EQ(*FaceSeq_GetElem(numbers, -1), 4);
+
+  ASSERT_OK(writer.Write(5));
+  FaceSeqWriter_End(writer);
+  EXPECT_EQ(Contents(numbers), (std::vector{0, 1, 2, 3, 4, 5}));
+  // The next allocation follows the six records, rounded up to eight bytes.
+  const auto* after = reinterpret_cast<const uint8_t*>(FaceSeq_GetElem(numbers, 0)) + 24;
+  EXPECT_EQ(FaceStorage_Alloc(*storage, 8), after);
+  ASSERT_OK(FaceSeq_Push(numbers, 6));
+  EXPECT_EQ(Contents(numbers).size(), 7u);
+
+  FaceSeqReader<int> reader;
+  EXPECT_EQ(FaceSeqReader_Start<int>(nullptr, &reader), Status::kInvalidArgument);
+  EXPECT_EQ(FaceSeqReader_Start<int>(&numbers, nullptr), Status::kInvalidArgument);
+  ASSERT_OK(FaceSeqReader_Start(&numbers, &reader));
+  EXPECT_EQ(*reader, 0);
+}
+
 TEST(FaceStorage, AChildLeavesItsBlocksToItsParent) {
   const FaceStorageOwner parent(FaceStorage_Create(100, kProcessHeap));
   EXPECT_EQ(FaceStorage_Alloc(*parent, 104), nullptr);

@@ -10,14 +10,21 @@ namespace {
 constexpr int kGrowthBytes = 1024;
 constexpr int kHeaderBytes = sizeof(FaceSeqBlock);
 
+int BytesOf(int records, int record_size) {
+  return RoundUp(records * record_size, FaceStorage::kAlignment);
+}
+
+// Whether nothing has been taken from the storage since `block`.
+bool EndsAtFreeSpace(FaceSeqBlock& block, const FaceStorage& storage, int record_size) {
+  return block.Records<uint8_t>() + BytesOf(block.capacity, record_size) == storage.FreeSpace();
+}
+
 // Possible while nothing else has been taken from the storage since the block was.
 bool ExtendInPlace(FaceSeqBlock& block, FaceStorage& storage, int record_size, int wanted) {
-  const auto bytes = [&](int records) {
-    return RoundUp(records * record_size, FaceStorage::kAlignment);
-  };
-  if (block.Records<uint8_t>() + bytes(block.capacity) != storage.FreeSpace()) return false;
+  if (!EndsAtFreeSpace(block, storage, record_size)) return false;
   const int added = std::min(wanted, storage.free / record_size);
-  storage.free -= bytes(block.capacity + added) - bytes(block.capacity);
+  storage.free -=
+      BytesOf(block.capacity + added, record_size) - BytesOf(block.capacity, record_size);
   block.capacity += added;
   return added > 0;
 }
@@ -43,6 +50,13 @@ Status FaceSeq_Grow(FaceSeqBlocks& seq, int record_size) {
   }
   seq.last = next;
   return Status::kOk;
+}
+
+void FaceSeq_Trim(FaceSeqBlocks& seq, int record_size) {
+  FaceSeqBlock* const block = seq.last;
+  if (!block || !EndsAtFreeSpace(*block, *seq.storage, record_size)) return;
+  seq.storage->free += BytesOf(block->capacity, record_size) - BytesOf(block->count, record_size);
+  block->capacity = block->count;
 }
 
 void FaceSeq_Clear(FaceSeqBlocks& seq) {

@@ -45,6 +45,17 @@ struct FaceSeqBlocks {
 };
 
 template <typename T>
+struct FaceSeq;
+
+// Points `reader` at the first record of `seq`. kInvalidArgument if either is null.
+template <typename T>
+Status FaceSeqReader_Start(const FaceSeq<T>* seq, FaceSeqReader<T>* reader) {
+  if (!seq || !reader) return Status::kInvalidArgument;
+  *reader = {seq->first};
+  return Status::kOk;
+}
+
+template <typename T>
 struct FaceSeq : FaceSeqBlocks {
   static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= FaceStorage::kAlignment);
 
@@ -54,7 +65,11 @@ struct FaceSeq : FaceSeqBlocks {
   FaceSeq& operator=(FaceSeq&&) noexcept = default;
 
   bool Empty() const { return total == 0; }
-  FaceSeqReader<T> begin() const { return {first}; }
+  FaceSeqReader<T> begin() const {
+    FaceSeqReader<T> reader;
+    static_cast<void>(FaceSeqReader_Start(this, &reader));
+    return reader;
+  }
   std::nullptr_t end() const { return nullptr; }
 };
 
@@ -71,6 +86,10 @@ Status FaceSeq_Grow(FaceSeqBlocks& seq, int record_size);
 
 void FaceSeq_Clear(FaceSeqBlocks& seq);
 
+// Gives the storage back what the last block in use has reserved beyond its records, if nothing
+// has been taken from the storage since.
+void FaceSeq_Trim(FaceSeqBlocks& seq, int record_size);
+
 template <typename T>
 Status FaceSeq_Push(FaceSeq<T>& seq, const std::type_identity_t<T>& record) {
   if (!seq.last || seq.last->count == seq.last->capacity) {
@@ -79,6 +98,48 @@ Status FaceSeq_Push(FaceSeq<T>& seq, const std::type_identity_t<T>& record) {
   new (seq.last->template Records<T>() + seq.last->count++) T(record);
   ++seq.total;
   return Status::kOk;
+}
+
+// Appends records to a list without counting each in the list's total: the total, and so
+// Empty(), FaceSeq_GetElem and further FaceSeq_Push calls, are right again after
+// FaceSeqWriter_Flush or FaceSeqWriter_End.
+template <typename T>
+class FaceSeqWriter {
+ public:
+  explicit FaceSeqWriter(FaceSeq<T>& seq) : seq_(seq) {}
+
+  FaceSeq<T>& seq() const { return seq_; }
+
+  Status Write(const T& record) {
+    if (!seq_.last || seq_.last->count == seq_.last->capacity) {
+      RETURN_IF_ERROR(FaceSeq_Grow(seq_, sizeof(T)));
+    }
+    new (seq_.last->template Records<T>() + seq_.last->count++) T(record);
+    ++unflushed_;
+    return Status::kOk;
+  }
+
+ private:
+  template <typename U>
+  friend void FaceSeqWriter_Flush(FaceSeqWriter<U>& writer);
+
+  FaceSeq<T>& seq_;
+  int unflushed_ = 0;
+};
+
+// Brings the list's total up to date with what the writer has written.
+template <typename T>
+void FaceSeqWriter_Flush(FaceSeqWriter<T>& writer) {
+  writer.seq_.total += writer.unflushed_;
+  writer.unflushed_ = 0;
+}
+
+// Flushes, and returns the room that the list's last block has left to the storage where it can.
+// The list may be written on afterwards, by FaceSeq_Push or another writer.
+template <typename T>
+void FaceSeqWriter_End(FaceSeqWriter<T>& writer) {
+  FaceSeqWriter_Flush(writer);
+  FaceSeq_Trim(writer.seq(), sizeof(T));
 }
 
 // Pushes the records of another list that `wanted` accepts.

@@ -24,7 +24,11 @@ Status FaceSeq_Partition(const FaceSeq<T>& records, const Related& related, Face
   const FaceStorageOwner scratch(FaceStorage_CreateChild(*records.storage));
   if (!scratch) return Status::kOutOfMemory;
   auto nodes = FaceSeq_Create<Node>(*scratch);
-  for (const T& record : records) RETURN_IF_ERROR(FaceSeq_Push(nodes, {&record}));
+  FaceSeqWriter<Node> node_writer(nodes);
+  FaceSeqReader<T> reader;
+  RETURN_IF_ERROR(FaceSeqReader_Start(&records, &reader));
+  for (; reader != nullptr; ++reader) RETURN_IF_ERROR(node_writer.Write({&*reader}));
+  FaceSeqWriter_End(node_writer);
 
   for (Node& node : nodes) {
     for (Node& earlier : nodes) {
@@ -40,11 +44,17 @@ Status FaceSeq_Partition(const FaceSeq<T>& records, const Related& related, Face
 
   FaceSeq_Clear(labels);
   class_count = 0;
+  FaceSeqWriter<int> label_writer(labels);
   for (Node& node : nodes) {
     int& label = node.Root().label;
     if (label < 0) label = class_count++;
-    RETURN_IF_ERROR(FaceSeq_Push(labels, label));
+    const Status status = label_writer.Write(label);
+    if (status != Status::kOk) {
+      FaceSeq_Clear(labels);
+      return status;
+    }
   }
+  FaceSeqWriter_End(label_writer);
   return Status::kOk;
 }
 

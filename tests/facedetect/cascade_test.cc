@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "facedetect/cascade/face_mat.h"
 #include "facedetect/cascade/square_root.h"
 #include "facedetect/models/models.h"
 #include "facedetect/pyramid/integrals.h"
@@ -79,6 +80,40 @@ int SumIn(ConstPlane8 image, const Rect& box) {
 int TableValue(const uint8_t* table, Binning binning, int64_t value, int64_t norm) {
   const int64_t bin = (((binning.bias + value * norm) >> 14) * binning.scale + (1 << 20)) >> 21;
   return LoadFromBlob<int16_t>(table, std::clamp<int64_t>(bin, 0, 47));
+}
+
+TEST(FaceMatrixViews, CarryTheElementTypeAndTellPackedRows) {
+  std::vector<uint8_t> pixels(512 * 4 * 60);
+  FaceMat mat;
+  const auto view = [&](const auto& image) { return FaceDetect_GetMat(image, &mat, nullptr); };
+
+  ASSERT_EQ(view(FaceImage_Wrap<uint8_t>({50, 50}, pixels.data())), &mat);
+  EXPECT_EQ(mat.type, FaceMat::kSignature | kFaceU8);  // rows of 52 bytes
+  EXPECT_EQ(mat.step, 52);
+  EXPECT_EQ(mat.rows * mat.cols, 2500);
+  auto* sums = reinterpret_cast<uint32_t*>(pixels.data());
+  ASSERT_EQ(view(FaceImage_Wrap<uint32_t>({51, 51}, sums)), &mat);
+  EXPECT_EQ(mat.type, FaceMat::kSignature | FaceMat::kContinuous | kFaceS32);
+  EXPECT_EQ(mat.step, 204);
+  auto* level = reinterpret_cast<uint16_t*>(pixels.data());
+  ASSERT_EQ(view(FaceImage<uint16_t>{level, 40, 1, 0}), &mat);
+  EXPECT_EQ(mat.type, FaceMat::kSignature | FaceMat::kContinuous | kFaceS16);
+  EXPECT_EQ(mat.step, 0);
+
+  int32_t coi = -1;
+  EXPECT_EQ(FaceDetect_GetMat(&mat, nullptr, &coi), nullptr);
+  EXPECT_EQ(coi, 0);
+  FaceMat other;
+  EXPECT_EQ(FaceDetect_GetMat(&mat, &other, nullptr), &mat);
+  for (const FaceImage<uint16_t>& invalid :
+       {FaceImage<uint16_t>{nullptr, 4, 4, 8}, FaceImage<uint16_t>{level, 0, 4, 8},
+        FaceImage<uint16_t>{level, 8, 4, 8}}) {
+    EXPECT_EQ(FaceDetect_GetMat(invalid, &other, nullptr), nullptr);
+  }
+  mat.data = nullptr;
+  EXPECT_EQ(FaceDetect_GetMat(&mat, &other, nullptr), nullptr);
+  mat.type = 0;
+  EXPECT_EQ(FaceDetect_GetMat(&mat, &other, nullptr), nullptr);
 }
 
 TEST(FaceSquareRoots, AreExactOrSlightlyLow) {

@@ -130,6 +130,9 @@ TEST(FaceSquareRoots, AreExactOrSlightlyLow) {
 TEST_F(FaceCascades, TheNormIsTheInverseContrastEvenOfABrightWindow) {
   Show(TestPlane8::Of({20, 20}, [](int x, int) { return x % 2 ? 255 : 235; }));
   EXPECT_NEAR(Window().norm, (1 << 28) / (324 * 10), 1000);
+  FaceWindowEntry narrow = {kCorner.y * 256 + kCorner.x};
+  FaceDetect_NormalizeXYB(*models_.scanners[0], {&narrow, 1});
+  EXPECT_EQ(narrow.norm, Window().norm);
   Show(TestPlane8::Of({20, 20}, [](int x, int y) { return x * y == 0 ? 0 : 255; }));
   EXPECT_EQ(Window().norm, 0);
   EXPECT_FALSE(Verify(kFrontView, kUnscaledStep).passed);

@@ -32,6 +32,10 @@ int32_t WindowContrast::NormInLevel(Point corner) const {
                        BoxSum(integrals_.level, {box.left, split, box.right, box.bottom}));
 }
 
+void WindowContrast::NormalizeInLevel(std::span<FaceWindowEntry> windows, int pitch) const {
+  for (FaceWindowEntry& window : windows) window.norm = NormInLevel(window.Corner(pitch));
+}
+
 Rect WindowContrast::InnerBox(Point corner) const {
   return Rect::At({corner.x + inner_.left, corner.y + inner_.top}, inner_.size());
 }

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "base/plane.h"
 
@@ -132,6 +133,7 @@ Verdict RunStages(RowRange stages, const Margin& margin) {
 // A window of a pyramid level.
 struct FaceWindowEntry {
   static constexpr int kPitch = 512;
+  static constexpr int kNarrowPitch = 256;  // of positions packed as y << 8 | x
 
   uint32_t position;  // of the top left pixel: y x kPitch + x
   int32_t norm;       // see WindowContrast
@@ -139,7 +141,9 @@ struct FaceWindowEntry {
   static constexpr FaceWindowEntry At(Point corner, int32_t norm = 0) {
     return {static_cast<uint32_t>(corner.y * kPitch + corner.x), norm};
   }
-  constexpr Point Corner() const { return {int(position % kPitch), int(position / kPitch)}; }
+  constexpr Point Corner(int pitch = kPitch) const {
+    return {int(position % pitch), int(position / pitch)};
+  }
 };
 
 // The integral images that cascades read.
@@ -163,6 +167,9 @@ class WindowContrast {
 
   // For unscaled windows only.
   int32_t NormInLevel(Point corner) const;
+
+  // Fills in the norms of unscaled windows whose positions are packed at `pitch`.
+  void NormalizeInLevel(std::span<FaceWindowEntry> windows, int pitch) const;
 
  private:
   Rect InnerBox(Point corner) const;

@@ -6,8 +6,6 @@
 namespace lumiset {
 namespace {
 
-constexpr int kNarrowPitch = 256;
-
 // Calls `visit(kind)` once for each feature of a stage, in their order.
 template <typename Visit>
 void ForEachKind(const StageHeaderA& header, const Visit& visit) {
@@ -77,19 +75,9 @@ Verdict RunBoxStages(const FaceCascadeA& cascade, Plane<Sum> window, const BoxPa
   });
 }
 
-Point CornerAtPitch(FaceWindowEntry window, int pitch) {
-  return {int(window.position % pitch), int(window.position / pitch)};
-}
-
-void NormalizeInLevel(const FaceCascadeA& cascade, std::span<FaceWindowEntry> windows, int pitch) {
-  for (FaceWindowEntry& window : windows) {
-    window.norm = cascade.contrast.NormInLevel(CornerAtPitch(window, pitch));
-  }
-}
-
 Verdict EvalInLevel(const FaceCascadeA& cascade, FaceWindowEntry window, int pitch,
                     FaceRotation rotation, int first_stage) {
-  const Rect box = Rect::At(CornerAtPitch(window, pitch), cascade.window);
+  const Rect box = Rect::At(window.Corner(pitch), cascade.window);
   Verdict verdict = RunBoxStages(cascade, cascade.contrast.integrals().level.Crop(box),
                                  cascade.Pairs(kUnscaledStep, rotation), window.norm,
                                  {first_stage, cascade.StageCount()});
@@ -161,11 +149,11 @@ Verdict FaceDetect_EvalWindowA(const FaceCascadeA& cascade, Point corner, FaceRo
 }
 
 void FaceDetect_NormalizeOffsetsA(const FaceCascadeA& cascade, std::span<FaceWindowEntry> windows) {
-  NormalizeInLevel(cascade, windows, FaceWindowEntry::kPitch);
+  cascade.contrast.NormalizeInLevel(windows, FaceWindowEntry::kPitch);
 }
 
 void FaceDetect_NormalizeXYA(const FaceCascadeA& cascade, std::span<FaceWindowEntry> windows) {
-  NormalizeInLevel(cascade, windows, kNarrowPitch);
+  cascade.contrast.NormalizeInLevel(windows, FaceWindowEntry::kNarrowPitch);
 }
 
 Verdict FaceDetect_EvalPackedA512(const FaceCascadeA& cascade, FaceWindowEntry window,
@@ -175,7 +163,7 @@ Verdict FaceDetect_EvalPackedA512(const FaceCascadeA& cascade, FaceWindowEntry w
 
 Verdict FaceDetect_EvalPackedA256(const FaceCascadeA& cascade, FaceWindowEntry window,
                                   FaceRotation rotation, int first_stage) {
-  return EvalInLevel(cascade, window, kNarrowPitch, rotation, first_stage);
+  return EvalInLevel(cascade, window, FaceWindowEntry::kNarrowPitch, rotation, first_stage);
 }
 
 }  // namespace lumiset

@@ -87,9 +87,11 @@ void FaceDetect_SetScaleB(FaceCascadeB& cascade, double scale) {
 }
 
 void FaceDetect_NormalizeWindows(const FaceCascadeB& cascade, std::span<FaceWindowEntry> windows) {
-  for (FaceWindowEntry& window : windows) {
-    window.norm = cascade.contrast.NormInLevel(window.Corner());
-  }
+  cascade.contrast.NormalizeInLevel(windows, FaceWindowEntry::kPitch);
+}
+
+void FaceDetect_NormalizeXYB(const FaceCascadeB& cascade, std::span<FaceWindowEntry> windows) {
+  cascade.contrast.NormalizeInLevel(windows, FaceWindowEntry::kNarrowPitch);
 }
 
 Verdict FaceDetect_EvalWindowB(const FaceCascadeB& cascade, FaceWindowEntry window,

@@ -80,6 +80,9 @@ void FaceDetect_SetScaleB(FaceCascadeB& cascade, double scale);
 // Fills in the norms, which serve every cascade and rotation.
 void FaceDetect_NormalizeWindows(const FaceCascadeB& cascade, std::span<FaceWindowEntry> windows);
 
+// The same for positions packed as y x 256 + x.
+void FaceDetect_NormalizeXYB(const FaceCascadeB& cascade, std::span<FaceWindowEntry> windows);
+
 // Takes a window, which must lie inside the level, through some of the stages.
 Verdict FaceDetect_EvalWindowB(const FaceCascadeB& cascade, FaceWindowEntry window,
                                FaceRotation rotation, RowRange stages);

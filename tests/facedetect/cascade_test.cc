@@ -162,6 +162,38 @@ TEST_F(FaceCascades, ScannersScoreDifferencesOfBlockMeans) {
   EXPECT_EQ(Scan(kRightView).margins, margins);
 }
 
+TEST_F(FaceCascades, PackedTablesOfSmallPlanesScoreAsThePlainOnes) {
+  Show(Texture(kUnscaledStep));
+  // Offsets are kept to 16 bits, so the packed tables need planes smaller than the level's.
+  std::vector<uint8_t> pixels(kFeaturePlanes * kSize.Area());
+  FeaturePlanes small, other;
+  for (int k = 0; k < kFeaturePlanes; ++k) {
+    small[k] = Plane8::Packed(&pixels[k * kSize.Area()], kSize);
+    CopyPlane(space_.planes[k].Crop(Rect::Of(kSize)), small[k]);
+  }
+  std::vector<uint8_t> blank(pixels.size());
+  for (int k = 0; k < kFeaturePlanes; ++k) {
+    other[k] = Plane8::Packed(&blank[k * kSize.Area()], kSize);
+  }
+  FaceCascadeB& cascade = *models_.scanners[kLeftView];
+  FaceDetect_PrepareCascadeBPacked(cascade, space_.integrals, small, other);
+
+  FaceWindowEntry narrow = {kCorner.y * 256 + kCorner.x, Window().norm};
+  for (FaceRotation rotation : kAllRotations) {
+    const Verdict plain = Scan(kLeftView, rotation);
+    const Verdict packed = FaceDetect_EvalEntryBPacked(cascade, narrow, rotation, 0);
+    EXPECT_EQ(packed.margins, plain.margins);
+    EXPECT_EQ(packed.Score(), plain.margins / cascade.StageCount());
+  }
+  const FaceStageB& last = cascade.stages[cascade.StageCount() - 1];
+  const Verdict from_last =
+      FaceDetect_EvalEntryBPacked(cascade, narrow, kUpright, cascade.StageCount() - 1);
+  const int32_t score = FaceDetect_StageScorePacked(
+      last, cascade.packed[0].Row(0) + last.first_reference / 2, narrow.norm, &small[0].At(5, 3));
+  EXPECT_EQ(from_last.margins, (score - kLowThreshold) >> kMarginShift);
+  EXPECT_EQ(from_last.Score(), from_last.margins / cascade.StageCount());
+}
+
 TEST_F(FaceCascades, VerifiersScoreWeightedBoxSumsFromEitherIntegral) {
   const TestPlane8 window = Texture(kUnscaledStep);
   Show(window);

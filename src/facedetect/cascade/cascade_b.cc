@@ -23,11 +23,30 @@ FaceStageB TakeStage(const uint8_t*& blob, const FaceStageB* base, int first_ref
   return stage;
 }
 
+// The offsets of a stage's references, one after the other.
+struct PlainOffsets {
+  const int32_t* offsets;
+
+  int32_t operator[](int reference) const { return offsets[reference]; }
+  void Skip(int references) { offsets += references; }
+};
+
+// Two references to a word. A feature has an even number of references.
+struct PackedOffsets {
+  const uint32_t* words;
+
+  int32_t operator[](int reference) const {
+    return int32_t(words[reference >> 1] >> (16 * (reference & 1)) & 0xFFFF);
+  }
+  void Skip(int references) { words += references >> 1; }
+};
+
 // Walks through the features of a stage, which are sorted by kind.
+template <typename Offsets>
 struct FeatureWalk {
   const uint8_t* origin;
   int32_t norm;
-  const int32_t* offsets;
+  Offsets offsets;
   const uint8_t* binning;
   const uint8_t* table;
   int32_t score = 0;
@@ -38,11 +57,36 @@ struct FeatureWalk {
       int value = 0;
       for (int k = 0; k < kKind; ++k) value += origin[offsets[k]] - origin[offsets[kKind + k]];
       score += LoadFromBlob<int16_t>(table, TakeFromBlob<Binning>(binning).Bin(value, norm));
-      offsets += 2 * kKind;
+      offsets.Skip(2 * kKind);
       table += sizeof(ScoreTable);
     }
   }
 };
+
+template <typename Offsets>
+int32_t StageScore(const FaceStageB& stage, Offsets offsets, int32_t norm, const uint8_t* origin) {
+  FeatureWalk<Offsets> walk = {origin, norm, offsets, stage.binnings, stage.tables};
+  walk.template Add<1>(stage.header.kind_counts[0]);
+  walk.template Add<2>(stage.header.kind_counts[1]);
+  walk.template Add<3>(stage.header.kind_counts[2]);
+  walk.template Add<4>(stage.header.kind_counts[3]);
+  return walk.score;
+}
+
+// Calls `visit(offset)` for every reference of the cascade, in order, turned by `rotation`. The
+// offset is that of the reference's block in its plane from a window's corner in plane 0.
+template <typename Visit>
+void ForEachOffset(const FaceCascadeB& cascade, const FeaturePlanes& planes, FaceRotation rotation,
+                   const Visit& visit) {
+  for (const FaceStageB& stage : cascade.stages) {
+    for (int i = 0; i < stage.reference_count; ++i) {
+      const auto reference = PixelReference::Unpack(LoadFromBlob<uint16_t>(stage.references, i));
+      const Rect block = TurnedInWindow(reference.Block(), cascade.window.width, rotation);
+      const uint8_t* pixel = &planes[reference.plane].At(block.left, block.top);
+      visit(static_cast<int32_t>(pixel - planes[0].data));
+    }
+  }
+}
 
 }  // namespace
 
@@ -60,6 +104,9 @@ FaceCascadeB* FaceDetect_LoadCascadeB(MemContext context, const FaceCascadeB* ba
     references += cascade->stages[i].reference_count;
   }
   if (cascade->offsets.Allocate(context, {references, kRotations}) != Status::kOk) return nullptr;
+  for (auto& packed : cascade->packed) {
+    if (packed.Allocate(context, {references / 2, kRotations}) != Status::kOk) return nullptr;
+  }
   return cascade.release();
 }
 
@@ -71,13 +118,24 @@ void FaceDetect_PrepareCascadeB(FaceCascadeB& cascade, const FaceIntegrals& inte
   cascade.level = planes[0];
   for (FaceRotation rotation : kAllRotations) {
     int32_t* offset = cascade.offsets.Row(rotation - 1);
-    for (const FaceStageB& stage : cascade.stages) {
-      for (int i = 0; i < stage.reference_count; ++i) {
-        const auto reference = PixelReference::Unpack(LoadFromBlob<uint16_t>(stage.references, i));
-        const Rect block = TurnedInWindow(reference.Block(), cascade.window.width, rotation);
-        const uint8_t* pixel = &planes[reference.plane].At(block.left, block.top);
-        *offset++ = static_cast<int32_t>(pixel - planes[0].data);
-      }
+    ForEachOffset(cascade, planes, rotation, [&](int32_t value) { *offset++ = value; });
+  }
+}
+
+void FaceDetect_PrepareCascadeBPacked(FaceCascadeB& cascade, const FaceIntegrals& integrals,
+                                      const FeaturePlanes& first, const FeaturePlanes& second) {
+  cascade.contrast.Attach(integrals);
+  const FeaturePlanes* sets[] = {&first, &second};
+  for (int set = 0; set < 2; ++set) {
+    cascade.packed_levels[set] = (*sets[set])[0];
+    for (FaceRotation rotation : kAllRotations) {
+      uint32_t* word = cascade.packed[set].Row(rotation - 1);
+      int reference = 0;
+      ForEachOffset(cascade, *sets[set], rotation, [&](int32_t value) {
+        const uint32_t half = uint32_t(value) & 0xFFFF;
+        *word = reference % 2 == 0 ? half : *word | half << 16;
+        word += reference++ % 2;
+      });
     }
   }
 }
@@ -101,14 +159,29 @@ Verdict FaceDetect_EvalWindowB(const FaceCascadeB& cascade, FaceWindowEntry wind
   const int32_t* offsets = cascade.offsets.Row(rotation - 1);
   return RunStages(stages, [&](int index) {
     const FaceStageB& stage = cascade.stages[index];
-    FeatureWalk walk = {origin, window.norm, offsets + stage.first_reference, stage.binnings,
-                        stage.tables};
-    walk.Add<1>(stage.header.kind_counts[0]);
-    walk.Add<2>(stage.header.kind_counts[1]);
-    walk.Add<3>(stage.header.kind_counts[2]);
-    walk.Add<4>(stage.header.kind_counts[3]);
-    return walk.score - stage.header.threshold;
+    const PlainOffsets references = {offsets + stage.first_reference};
+    return StageScore(stage, references, window.norm, origin) - stage.header.threshold;
   });
+}
+
+int32_t FaceDetect_StageScorePacked(const FaceStageB& stage, const uint32_t* words, int32_t norm,
+                                    const uint8_t* origin) {
+  return StageScore(stage, PackedOffsets{words}, norm, origin);
+}
+
+Verdict FaceDetect_EvalEntryBPacked(const FaceCascadeB& cascade, FaceWindowEntry window,
+                                    FaceRotation rotation, int first_stage) {
+  const Point corner = window.Corner(FaceWindowEntry::kNarrowPitch);
+  const uint8_t* origin = &cascade.packed_levels[0].At(corner.x, corner.y);
+  const uint32_t* words = cascade.packed[0].Row(rotation - 1);
+  Verdict verdict = RunStages({first_stage, cascade.StageCount()}, [&](int index) {
+    const FaceStageB& stage = cascade.stages[index];
+    const uint32_t* stage_words = words + stage.first_reference / 2;
+    return FaceDetect_StageScorePacked(stage, stage_words, window.norm, origin) -
+           stage.header.threshold;
+  });
+  verdict.stages_run = cascade.StageCount();
+  return verdict;
 }
 
 }  // namespace lumiset

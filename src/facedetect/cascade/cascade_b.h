@@ -60,6 +60,12 @@ struct FaceCascadeB {
   ConstPlane8 level;
   WindowContrast contrast;
 
+  // Filled only by FaceDetect_PrepareCascadeBPacked, for each of its two sets of planes: for each
+  // rotation, a word for every two references, with the offset of the first in its low 16 bits.
+  // Offsets wrap around at 2^16, so that planes must be small.
+  std::array<PlaneBuffer<uint32_t>, 2> packed;
+  std::array<ConstPlane8, 2> packed_levels;
+
   int StageCount() const { return static_cast<int>(stages.size()); }
 };
 
@@ -74,6 +80,10 @@ using CascadeBOwner = Owner<FaceCascadeB, FaceDetect_FreeCascadeB>;
 void FaceDetect_PrepareCascadeB(FaceCascadeB& cascade, const FaceIntegrals& integrals,
                                 const FeaturePlanes& planes);
 
+// Binds the cascade to the two sets of planes of its packed tables instead.
+void FaceDetect_PrepareCascadeBPacked(FaceCascadeB& cascade, const FaceIntegrals& integrals,
+                                      const FeaturePlanes& first, const FeaturePlanes& second);
+
 // Must be called, with 1.0 for a level's windows, before they are normalised.
 void FaceDetect_SetScaleB(FaceCascadeB& cascade, double scale);
 
@@ -86,5 +96,14 @@ void FaceDetect_NormalizeXYB(const FaceCascadeB& cascade, std::span<FaceWindowEn
 // Takes a window, which must lie inside the level, through some of the stages.
 Verdict FaceDetect_EvalWindowB(const FaceCascadeB& cascade, FaceWindowEntry window,
                                FaceRotation rotation, RowRange stages);
+
+// The score of one stage for the window at `origin`, from the packed words of its references.
+int32_t FaceDetect_StageScorePacked(const FaceStageB& stage, const uint32_t* words, int32_t norm,
+                                    const uint8_t* origin);
+
+// As FaceDetect_EvalWindowB from `first_stage` to the last, on the first set of packed planes, for
+// a window whose position is y x 256 + x. The score is a mean over all the cascade's stages.
+Verdict FaceDetect_EvalEntryBPacked(const FaceCascadeB& cascade, FaceWindowEntry window,
+                                    FaceRotation rotation, int first_stage);
 
 }  // namespace lumiset

@@ -81,12 +81,19 @@ std::vector<int> StageSizes(size_t stages, int largest) {
 TrainingPlan FullPlan(View view) {
   constexpr size_t kScanStages[] = {17, 14, 15};
   constexpr size_t kVerifyStages[] = {16, 14, 20};
-  constexpr float kScanMissRates[] = {0.008f, 0.012f, 0.012f};
+  // Side views give up more faces at each stage: with the frontal rates their cascades made most of
+  // the false faces, which also cost frontal faces, since a false face can decide the rotation and
+  // the smallest size searched.
+  constexpr float kScanMissRates[] = {0.005f, 0.02f, 0.02f};
+  constexpr float kVerifyMissRates[] = {0.012f, 0.02f, 0.02f};
   return {.scan = {StageSizes(kScanStages[view], 170),
                    kScanMissRates[view],
                    1'000'000,
                    {3000, 250, 900}},
-          .verify = {StageSizes(kVerifyStages[view], 100), 0.008f, 100'000, {2000, 300, 100}},
+          .verify = {StageSizes(kVerifyStages[view], 100),
+                     kVerifyMissRates[view],
+                     100'000,
+                     {2000, 300, 100}},
           .faces = 40'000,
           .false_alarms = 24'000,
           .leads = 80'000};

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "own_pages.h"
+
 #include "cvp/processor.h"
 #include "stereo_matcher.h"
 
@@ -28,9 +30,9 @@ class DepthEngine {
   int width_;
   int height_;
   StereoMatcher matcher_;
-  std::vector<uint8_t> disparity_;
-  std::vector<uint8_t> unfiltered_;
-  std::vector<uint8_t> valid_;
+  std::vector<uint8_t, OwnPages<uint8_t>> disparity_;
+  std::vector<uint8_t, OwnPages<uint8_t>> unfiltered_;
+  std::vector<uint8_t, OwnPages<uint8_t>> valid_;
 };
 
 }  // namespace cvp

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "own_pages.h"
+
 namespace cvp {
 
 // Rows of bytes with a margin on either side, wide enough for whole vectors at any disparity.
@@ -21,7 +23,7 @@ class PaddedRows {
  private:
   int margin_;
   ptrdiff_t stride_;
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t, OwnPages<uint8_t>> bytes_;
 };
 
 struct GrayImage {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 
 namespace example {
@@ -95,6 +96,21 @@ Options ParseOptions(const std::vector<std::string>& words, const Options& defau
     options[words[i]] = words[i + 1];
   }
   return options;
+}
+
+int RunProgram(int argc, char** argv, int least_words, const char* name, const char* usage,
+               const Program& run) {
+  if (argc - 1 < least_words) {
+    std::cerr << usage;
+    return 2;
+  }
+  try {
+    run({argv + 1, argv + argc});
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << name << ": " << error.what() << '\n';
+    return 1;
+  }
 }
 
 }  // namespace example

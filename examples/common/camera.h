@@ -5,6 +5,7 @@
 #include <lumiset/lumiset.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,5 +34,12 @@ int ParseRotation(const std::string& text);
 // Reads pairs of a name and a value. Only the names in `defaults` are known.
 using Options = std::map<std::string, std::string>;
 Options ParseOptions(const std::vector<std::string>& words, const Options& defaults);
+
+// The whole of a program's main. With fewer than `least_words` words after the program's name it
+// prints `usage` and gives 2; otherwise it runs `run` on those words, and gives 1 with the message
+// of anything it throws, after `name`.
+using Program = std::function<void(const std::vector<std::string>& words)>;
+int RunProgram(int argc, char** argv, int least_words, const char* name, const char* usage,
+               const Program& run);
 
 }  // namespace example

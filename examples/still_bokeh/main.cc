@@ -2,9 +2,6 @@
 // field and a depth map come out.
 #include <lumiset/lumiset.h>
 
-#include <iostream>
-#include <stdexcept>
-
 #include "common/camera.h"
 #include "common/picture.h"
 #include "still_bokeh/stored_map.h"
@@ -24,6 +21,8 @@ constexpr char kUsage[] = R"(usage: still_bokeh LEFT RIGHT X Y INTENSITY PICTURE
   --calibration FILE  the camera module's 2048 bytes (by default the cameras are ideal)
   --compare FILE      also write LEFT and PICTURE side by side
 )";
+
+constexpr int kRequiredWords = 7;  // LEFT to DEPTH
 
 using Bytes = std::vector<uint8_t>;
 
@@ -95,15 +94,6 @@ void Run(const std::vector<std::string>& args) {
 }  // namespace example
 
 int main(int argc, char** argv) {
-  if (argc < 8) {
-    std::cerr << example::kUsage;
-    return 2;
-  }
-  try {
-    example::Run({argv + 1, argv + argc});
-    return 0;
-  } catch (const std::exception& error) {
-    std::cerr << "still_bokeh: " << error.what() << '\n';
-    return 1;
-  }
+  return example::RunProgram(argc, argv, example::kRequiredWords, "still_bokeh", example::kUsage,
+                             example::Run);
 }

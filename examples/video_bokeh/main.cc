@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <memory>
-#include <stdexcept>
 #include <thread>
 
 #include "common/camera.h"
@@ -28,6 +26,8 @@ constexpr char kUsage[] = R"(usage: video_bokeh LEFT RIGHT X0 Y0 X1 Y1 LEVEL FIL
                       0 (the default), 90, 180 or 270
   --calibration FILE  the camera module's 2048 bytes (by default the cameras are ideal)
 )";
+
+constexpr int kRequiredWords = 8;  // LEFT to FILM
 
 using VideoHandle = std::unique_ptr<void, void (*)(void*)>;
 
@@ -87,15 +87,6 @@ void Run(const std::vector<std::string>& args) {
 }  // namespace example
 
 int main(int argc, char** argv) {
-  if (argc < 9) {
-    std::cerr << example::kUsage;
-    return 2;
-  }
-  try {
-    example::Run({argv + 1, argv + argc});
-    return 0;
-  } catch (const std::exception& error) {
-    std::cerr << "video_bokeh: " << error.what() << '\n';
-    return 1;
-  }
+  return example::RunProgram(argc, argv, example::kRequiredWords, "video_bokeh", example::kUsage,
+                             example::Run);
 }

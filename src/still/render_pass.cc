@@ -6,14 +6,22 @@
 #include "dof/convert.h"
 #include "dof/dof_renderer.h"
 #include "filters/percentiles.h"
+#include "still/blur_level.h"
 #include "still/disparity_blob.h"
 #include "still/still_engine.h"
 
 namespace lumiset {
 namespace {
 
+// A map whose levels, but for this share at either end, lie closer together than the spread is
+// flat, and nothing in it is blurred.
+constexpr int kFlatOutlierPerMille = 20;
 constexpr int kMinDepthSpread = 5;  // in levels of the map
-constexpr int kCutOutKernelSize = 17;
+
+// The largest disk, in working pixels across, grows with the blur level up to this at the top.
+constexpr int kWidestDisk = 35;
+constexpr int kNarrowestDisk = 3;
+constexpr int kCutOutKernelSize = 17;  // working pixels across
 
 Status LoadMap(StillEngine& engine, std::span<const uint8_t> blob) {
   DisparityView stored;
@@ -28,7 +36,7 @@ Status LoadMap(StillEngine& engine, std::span<const uint8_t> blob) {
 }
 
 bool IsFlat(ConstPlane8 map) {
-  const Percentiles range = HistPercentiles(map, 20);
+  const Percentiles range = HistPercentiles(map, kFlatOutlierPerMille);
   return range.high - range.low < kMinDepthSpread;
 }
 
@@ -62,7 +70,8 @@ Status RunRenderer(StillEngine& engine, const ImageDescriptor& src, const FocusR
   DofRenderer& renderer = *engine.renderer;
   const ConstPlane8 depth = renderer.norm_depth;
   const int focus_depth = FocusMedian5x5(depth, FocusInMap(focus, SizeOf(src), depth.size()));
-  const int radius = std::max(std::min(focus.level, engine.max_level) * 35 / 50, 3);
+  const int radius = std::max(std::min(focus.level, engine.max_level) * kWidestDisk / kTopBlurLevel,
+                              kNarrowestDisk);
   const bool cut_out = engine.render.render_mode == kRenderModeCutOut;
 
   DofRenderer_SetParams(renderer, engine.render.spots);

@@ -18,9 +18,10 @@
 namespace lumiset {
 namespace {
 
-constexpr int kHighlightSpread = 2;
-constexpr int kHighlightGain = 24;
-constexpr float kStrength = 1.4f;
+// What the exported functions render with; the engine's own defaults serve other callers.
+constexpr int kHighlightSpread = 2;  // the brightest percent of the luma range
+constexpr int kHighlightGain = 24;   // the highlight value of white
+constexpr float kStrength = 1.4f;    // the exponent of the curve from depth to blur level
 
 struct StillApiHandle {
   StillEngineOwner engine;

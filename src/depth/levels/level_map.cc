@@ -13,7 +13,13 @@ namespace {
 constexpr int kBands = 4;
 constexpr int kLeastDisparity = 15;  // where the shift puts the farthest corner
 constexpr int kMaxShift = 30;
+constexpr int kSearchCountStep = 16;  // the count of disparities is a multiple of this
+constexpr int kLeastSearchCount = 32;
 constexpr int kMaxSearchCount = 128;
+// The search covers the greatest tracked disparity, rounded to a whole step, and one step more. The
+// plausible ones reach beyond it by this share of the tracked spread, and at least the margin.
+constexpr float kNearMarginShare = 0.075f;
+constexpr int kLeastNearMargin = 10;  // pixels
 constexpr int kLeastSpreadPixels = 4;
 
 constexpr int kGridSide = 8;
@@ -156,9 +162,12 @@ SearchPlan PlanSearch(int min_disparity, int max_disparity) {
   const int least = std::clamp(min_disparity, -kBound, kBound);
   const int greatest = std::clamp(max_disparity, -kBound, kBound);
   const int shift = std::clamp(kLeastDisparity - least, 0, kMaxShift);
-  const int margin = std::max(static_cast<int>(0.075f * static_cast<float>(greatest - least)), 10);
+  const int margin = std::max(
+      static_cast<int>(kNearMarginShare * static_cast<float>(greatest - least)), kLeastNearMargin);
+  const int count =
+      RoundDown(greatest + shift + kSearchCountStep / 2, kSearchCountStep) + kSearchCountStep;
   return {.shift = shift,
-          .count = std::clamp(RoundDown(greatest + shift + 8, 16) + 16, 32, kMaxSearchCount),
+          .count = std::clamp(count, kLeastSearchCount, kMaxSearchCount),
           .low = (least + shift - 1) * kDisparityUnit,
           .high = (greatest + shift + margin) * kDisparityUnit};
 }

@@ -7,6 +7,7 @@
 #include "base/saturate.h"
 #include "base/simd.h"
 #include "depth/matching/costs.h"
+#include "depth/matching/params.h"
 
 namespace lumiset {
 namespace {
@@ -64,17 +65,22 @@ float LeadOf(const Ranking& ranking) {
   return static_cast<float>(ranking.rival - ranking.best) / static_cast<float>(ranking.best);
 }
 
-// Moves the winner towards the cheaper of its neighbours, by half a pixel at most.
+// The winner's shift towards a neighbour is found in finer steps than the map keeps.
+constexpr int kShiftBits = 8;  // 1/256 pixel
+constexpr int kDroppedShiftBits = kShiftBits - kDisparityFractionBits;
+
+// Moves the winner towards the cheaper of its neighbours, by half a pixel at most, and rounds up.
 int16_t RefinedDisparity(const uint32_t* costs, const Ranking& ranking, SearchRange range) {
-  int shift = 0;  // in 1/256 pixel
+  int shift = 0;  // with kShiftBits of fraction
   if (ranking.entry > 0 && ranking.entry < range.count - 1) {
     const int smaller = static_cast<int>(costs[ranking.entry + 1]);
     const int larger = static_cast<int>(costs[ranking.entry - 1]);
     const int slope = smaller - larger;
     // Not 0: the entry before the winner is strictly dearer.
-    shift = slope * 256 / (smaller + larger - 2 * ranking.best + std::abs(slope));
+    shift = slope * (1 << kShiftBits) / (smaller + larger - 2 * ranking.best + std::abs(slope));
   }
-  return static_cast<int16_t>(((range.Max() - ranking.entry) * 256 + 15 + shift) >> 4);
+  const int fine = (range.Max() - ranking.entry) * (1 << kShiftBits) + shift;
+  return static_cast<int16_t>((fine + (1 << kDroppedShiftBits) - 1) >> kDroppedShiftBits);
 }
 
 }  // namespace

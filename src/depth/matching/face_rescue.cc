@@ -13,6 +13,15 @@ namespace {
 constexpr float kGuideEps = 6.5025f;  // (0.01 * 255)^2
 constexpr int kMaxLevelChange = 4;
 
+// The forehead takes a fifth of the face's side more, on the side that the orientation says.
+constexpr int kForeheadDivisor = 5;
+
+// The smoothing radius, in pixels of the plane, is a tenth of the face's width there, within
+// limits.
+constexpr int kRadiusDivisor = 10;
+constexpr int kLeastRadius = 5;
+constexpr int kGreatestRadius = 11;
+
 Rect ClampSides(const Rect& rect, Size size) {
   return {std::clamp(rect.left, 0, size.width - 1), std::clamp(rect.top, 0, size.height - 1),
           std::clamp(rect.right, 0, size.width - 1), std::clamp(rect.bottom, 0, size.height - 1)};
@@ -71,10 +80,10 @@ RescueBoxes ScaleRoiRect(const FaceRect& face, uint32_t orientation, int scale, 
   if (scale != 0) {
     box = {full.left / scale, full.top / scale, full.right / scale, full.bottom / scale};
   }
-  if (orientation == 1) box.top -= box.Height() / 5;
-  if (orientation == 2) box.left -= box.Width() / 5;
-  if (orientation == 3) box.right += box.Height() / 5;
-  if (orientation == 4) box.bottom += box.Height() / 5;
+  if (orientation == 1) box.top -= box.Height() / kForeheadDivisor;
+  if (orientation == 2) box.left -= box.Width() / kForeheadDivisor;
+  if (orientation == 3) box.right += box.Height() / kForeheadDivisor;
+  if (orientation == 4) box.bottom += box.Height() / kForeheadDivisor;
   box = ClampSides(box, size);
   return {box, ClampSides(box.Grown(margin), size)};
 }
@@ -82,7 +91,8 @@ RescueBoxes ScaleRoiRect(const FaceRect& face, uint32_t orientation, int scale, 
 Status RescueFaces(ParallelEngine* pool, MemContext mem, const FaceArrays& faces, int step,
                    Plane<const Pixel3> image, SearchRange range, const Winners& winners) {
   for (int i = 0; i < faces.count; ++i) {
-    const int radius = std::clamp(RectOfFace(faces.rects[i]).Width() / step / 10, 5, 11);
+    const int radius = std::clamp(RectOfFace(faces.rects[i]).Width() / step / kRadiusDivisor,
+                                  kLeastRadius, kGreatestRadius);
     const RescueBoxes boxes =
         ScaleRoiRect(faces.rects[i], faces.orientations[i], step, image.size(), 2 * radius + 1);
     RETURN_IF_ERROR(RescueBox(pool, mem, boxes.expanded, radius, image, range, winners));

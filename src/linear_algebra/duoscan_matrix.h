@@ -81,7 +81,8 @@ inline bool DUOSCAN_qnrCopyMatf(const Matrix<float>& src, Matrix<float>& dst) {
   return true;
 }
 
-// c = a b, where `c` is neither operand.
+// c = a b, where `c` is neither operand. Each sum is of fused multiply-adds, so these round less
+// often than CalibMat_Mul, which stays apart for that.
 bool DUOSCAN_qnrMatMul(const DenseMatrix& a, const DenseMatrix& b, DenseMatrix& c);
 bool DUOSCAN_qnrMatMulVector(const DenseMatrix& a, const DenseVector& b, DenseVector& c);
 

@@ -1,4 +1,6 @@
 // Bilinear resizing between any two sizes: pixel centres aligned, Q7 weights, one rounding.
+// The video estimator's resizer has the same weights but finds each position in double precision,
+// which can round to another weight; it stays apart for that.
 #pragma once
 
 #include "filters/strips.h"

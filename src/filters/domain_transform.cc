@@ -112,8 +112,9 @@ class LineFilters {
   int BatchWidth() const { return std::min(kColumnsPerBatch, image_.width); }
 
   void FilterLines(ConstPlane8 guide, Plane8 lines, Box box, int strip) const {
-    for (int y : lines.Rows())
+    for (int y : lines.Rows()) {
       FilterLine(guide.Row(y), lines.Row(y), lines.width, box, points_.Row(strip));
+    }
   }
 
   ParallelEngine* const pool_;
@@ -128,8 +129,9 @@ class LineFilters {
 Status DomainTransformFilter(ParallelEngine* pool, Plane8 image, int iterations, MemContext context,
                              float sigma_spatial, float sigma_range) {
   const float ratio = sigma_spatial / sigma_range;
-  if (!(ratio >= 0 && ratio <= kMaxRatio) || ratio != std::trunc(ratio))
+  if (!(ratio >= 0 && ratio <= kMaxRatio) || ratio != std::trunc(ratio)) {
     return Status::kInvalidArgument;
+  }
   if (image.Empty() || iterations < 1) return Status::kOk;
 
   LineFilters filters(pool, image);

@@ -20,8 +20,9 @@ void GradientRow(ConstPlane8 image, int y, int16_t* __restrict dx, int16_t* __re
   };
   const int width = image.width;
   for (int x = 1; x < width - 1; ++x) differentiate(x - 1, x, x + 1);
-  for (int x : {0, width - 1})
+  for (int x : {0, width - 1}) {
     differentiate(MirrorIndex(x - 1, width), x, MirrorIndex(x + 1, width));
+  }
 }
 
 }  // namespace lumiset

@@ -112,8 +112,9 @@ int32_t DispBlob_Size(const DisparityView& disparity) {
 void DispBlob_Write(const DisparityView& disparity, uint8_t* out) {
   const auto& [map, faces] = disparity;
   for (int field : {map.width, map.height, map.width, faces.count}) out = StoreWord(out, field);
-  for (int k = 0; k < faces.count; ++k)
+  for (int k = 0; k < faces.count; ++k) {
     out = StoreFace(out, {faces.orientations[k], faces.rects[k]});
+  }
   CopyPlane(map, Plane8::Packed(out, map.size()));
 }
 

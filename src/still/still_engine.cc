@@ -24,8 +24,9 @@ Status StartPool(int threads, PoolOwner& pool) {
 }  // namespace
 
 Status StillEngine_Create(int32_t mode, StillEngineOwner& out) {
-  if (mode != LUMISET_STILL_CAPTURE && mode != LUMISET_STILL_RENDER)
+  if (mode != LUMISET_STILL_CAPTURE && mode != LUMISET_STILL_RENDER) {
     return Status::kInvalidArgument;
+  }
   StillEngineOwner engine(new (std::nothrow) StillEngine);
   if (!engine) return Status::kOutOfMemory;
   engine->mode = static_cast<StillMode>(mode);
@@ -83,8 +84,9 @@ void StillEngine_SetRenderParams(StillEngine& engine, int highlight_spread, int 
   if (highlight_spread >= 0) {
     engine.render.highlight_spread = std::min(highlight_spread, kMaxHighlightSpread);
   }
-  if (highlight_gain >= 0)
+  if (highlight_gain >= 0) {
     engine.render.highlight_gain = std::min(highlight_gain, kMaxHighlightGain);
+  }
 }
 
 Status StillEngine_SetStrength(StillEngine& engine, float strength) {

@@ -106,8 +106,9 @@ Size ProcessingSize(Size main_image, int size_preset) {
 
 Status BuildWorkingGeometry(const CameraSetup& cameras, const GeometryOptions& options,
                             Size main_image, Size aux_image, WorkingGeometry& out) {
-  if (!cameras.calibration || main_image.Empty() || aux_image.Empty())
+  if (!cameras.calibration || main_image.Empty() || aux_image.Empty()) {
     return Status::kInvalidArgument;
+  }
   const Size size = ProcessingSize(main_image, options.size_preset);
   if (size.Empty()) return Status::kInvalidArgument;
 

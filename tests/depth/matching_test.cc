@@ -103,8 +103,9 @@ int Mirrored(ConstPlane8 image, int x, int y) {
 
 int PlainSobel(ConstPlane8 image, int x, int y) {
   int sum = 0;
-  for (int dy : {-1, 0, 0, 1})
+  for (int dy : {-1, 0, 0, 1}) {
     sum += Mirrored(image, x + 1, y + dy) - Mirrored(image, x - 1, y + dy);
+  }
   return std::clamp(sum, -31, 31);
 }
 

@@ -16,8 +16,9 @@ cv::Mat_<uint8_t> BoxesAlongRows(const cv::Mat_<uint8_t>& image, const cv::Mat_<
   cv::Mat_<uint8_t> out(image.size());
   std::vector<int> at(image.cols);
   for (int y = 0; y < image.rows; ++y) {
-    for (int x = 1; x < image.cols; ++x)
+    for (int x = 1; x < image.cols; ++x) {
       at[x] = at[x - 1] + 1 + ratio * std::abs(guide(y, x) - guide(y, x - 1));
+    }
     for (int x = 0; x < image.cols; ++x) {
       int sum = 0;
       int n = 0;

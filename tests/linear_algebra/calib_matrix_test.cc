@@ -53,8 +53,9 @@ TEST(CalibMat, LeavesNothingBehindWhenEitherAllocationFails) {
 TEST(CalibMat3, InvertsUnlessNearlySingular) {
   const Mat m = {2, 1, 0, 0, 3, 1, 1, 0, 4};
   const Mat product = CalibMat3_Mul(m, CalibMat3_Inverse(m));
-  for (int i = 0; i < 9; ++i)
+  for (int i = 0; i < 9; ++i) {
     EXPECT_NEAR(product.elements[i], CalibMat3_Identity().elements[i], 1e-6f);
+  }
   // A determinant of 1e-20.
   EXPECT_EQ(CalibMat3_Inverse({1e-10f, 0, 0, 0, 1e-10f, 0, 0, 0, 1}), CalibMat3_Identity());
   EXPECT_EQ(CalibMat3_Inverse(CalibMat3_Zero()), CalibMat3_Identity());

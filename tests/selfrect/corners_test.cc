@@ -52,8 +52,9 @@ TEST(CornerSortTest, SortsWhateverTheShareOfTies) {
   for (int count : {0, 1, 7, 8, 40, 41, 1000}) {
     for (uint32_t levels : {1, 3, 100000}) {
       std::vector<CornerRecord> corners;
-      for (int i = 0; i < count; ++i)
+      for (int i = 0; i < count; ++i) {
         corners.push_back({float(i), 0, float(random.Next() % levels)});
+      }
       std::vector<CornerRecord> sorted = corners;
       Corners_SortByResponse(std::span(sorted));
       EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),

@@ -106,8 +106,9 @@ TEST(Capture, GivesTheSameContainerForNv12AndForASecondCapture) {
     image->format = TD_COLOR_FMT_NV12;
     const ChromaPlane chroma = ChromaOf(*image);
     for (int y : chroma.Rows()) {
-      for (int x = 0; x < chroma.width; ++x)
+      for (int x = 0; x < chroma.width; ++x) {
         std::swap(chroma.At(x, y).first, chroma.At(x, y).second);
+      }
     }
   }
   StillClient camera;

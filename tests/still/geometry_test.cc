@@ -20,8 +20,9 @@ TEST(ProcessingSize, DividesByTheLeastWholeFactor) {
       {{4000, 3000}, 0, {1000, 750}}, {{1080, 1920}, 0, {540, 960}},  {{1080, 721}, 0, {1080, 720}},
       {{1081, 601}, 0, {540, 300}},   {{2161, 1000}, 7, {1080, 500}}, {{4036, 3000}, 1, {806, 600}},
       {{4000, 3000}, 2, {800, 600}},  {{4000, 3000}, 3, {570, 428}},  {{4000, 7}, 0, {1000, 0}}};
-  for (const auto& [image, preset, expected] : cases)
+  for (const auto& [image, preset, expected] : cases) {
     EXPECT_EQ(ProcessingSize(image, preset), expected);
+  }
 }
 
 TEST(WorkingGeometry, FitsTheCalibrationToSmallerFrames) {

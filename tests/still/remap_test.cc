@@ -53,8 +53,9 @@ TestPlane<T> PaddedRemap(Plane<T> src, const SourceMap& map, int shift, int bord
       const int left = kPad + (int(map.x.At(x << shift, y << shift)) >> shift);
       const int top = kPad + (int(map.y.At(x << shift, y << shift)) >> shift);
       const cv::Scalar sum = cv::sum(padded(cv::Rect(left, top, 2, 2)));
-      for (size_t c = 0; c < sizeof(T); ++c)
+      for (size_t c = 0; c < sizeof(T); ++c) {
         AsBytes(dst).At(x * sizeof(T) + c, y) = (sum[c] + 2) / 4;
+      }
     }
   }
   return dst;

@@ -19,8 +19,9 @@ constexpr bool IsMultiple(Size large, int factor, Size small) {
 }
 
 Status ResizeLuma(ParallelEngine* pool, ConstPlane8 src, Plane8 dst) {
-  if (IsMultiple(src.size(), 4, dst.size()))
+  if (IsMultiple(src.size(), 4, dst.size())) {
     return Downscale4xMean_Parallel(pool, kBands, src, dst);
+  }
   return ResizeBilinear_Parallel(pool, kBands, src, dst);
 }
 

@@ -24,6 +24,24 @@ constexpr float kReducedSide = 280;
 constexpr int kLevels = 9;
 constexpr int kLeastFlawPixels = 5;
 
+// The region is one person if, where it is nearer than this share of its level range (without 5 %
+// at either end, and smoothed over a 7x7 box), it is one piece that leaves background on its sides.
+constexpr int kRegionOutlierPerMille = 50;
+constexpr int kNearSmoothingRadius = 3;  // pixels
+constexpr double kNearShare = 0.4;
+constexpr double kFillingSide = 0.9;  // of the region's width or height
+constexpr double kFillingArea = 0.7;  // of its area
+
+// Regions of one quantised level with kLeastStrayArea to kMostStrayArea pixels, at the scale of the
+// closing, are stray. The closing's changes count as small up to twice kUnitChangeArea pixels in a
+// map whose longer side is kReferenceSide, scaled with the map's area, and at least up to
+// kLeastSmallChange pixels.
+constexpr int kReferenceSide = 1008;
+constexpr int kLeastStrayArea = 16;
+constexpr int kMostStrayArea = 200;
+constexpr int kUnitChangeArea = 35;
+constexpr int kLeastSmallChange = 200;
+
 // The likelihood of skin that protects a pixel.
 constexpr int kSkinInStrayRegion = 196;
 constexpr int kSkinInFlaw = 48;
@@ -36,19 +54,21 @@ int ToleranceOf(const BodyRefineInput& input) { return (input.map_max - input.ma
 
 // Whether the near part of the region is one piece, such as a person, with background around it.
 Status LowRegionTest(ParallelEngine* pool, ConstPlane8 region, bool& passed) {
-  const Percentiles range = HistPercentiles(region, 50);
+  const Percentiles range = HistPercentiles(region, kRegionOutlierPerMille);
   PlaneBuffer<uint8_t> near;
   RETURN_IF_ERROR(near.Allocate(kProcessHeap, region.size()));
-  RETURN_IF_ERROR(BoxFilter_Parallel(pool, region, near, 3));
-  RETURN_IF_ERROR(ThresholdBelow(pool, kFilterBands, near, near,
-                                 static_cast<int>((range.high - range.low) * 0.4 + range.low)));
+  RETURN_IF_ERROR(BoxFilter_Parallel(pool, region, near, kNearSmoothingRadius));
+  RETURN_IF_ERROR(
+      ThresholdBelow(pool, kFilterBands, near, near,
+                     static_cast<int>((range.high - range.low) * kNearShare + range.low)));
   passed = true;
   int pieces = 0;
   SpanQueue queue;
   return ForEachMarkedRegion(near, queue, [&](Point, const FloodFillStats& piece) {
-    const bool fills_region = piece.right - piece.left > static_cast<int>(0.9 * region.width) &&
-                              piece.bottom - piece.top > static_cast<int>(0.9 * region.height) &&
-                              piece.count > static_cast<int>(0.7 * region.width * region.height);
+    const bool fills_region =
+        piece.right - piece.left > static_cast<int>(kFillingSide * region.width) &&
+        piece.bottom - piece.top > static_cast<int>(kFillingSide * region.height) &&
+        piece.count > static_cast<int>(kFillingArea * region.width * region.height);
     if (++pieces > 1 || fills_region) passed = false;
     return Status::kOk;
   });
@@ -114,12 +134,14 @@ Status FindFlaws(ParallelEngine* pool, const BodyRefineInput& input, ConstPlane8
   CopyPlane<uint8_t>(region, flaws.filtered);
   RETURN_IF_ERROR(
       QuantiseLevels_Parallel(pool, region, flaws.labels, input.map_min, input.map_max, kLevels));
-  RETURN_IF_ERROR(LevelRegionFilter(flaws.labels, kLevels, {16, Saturate<int>(200 * area_factor)},
+  RETURN_IF_ERROR(LevelRegionFilter(flaws.labels, kLevels,
+                                    {kLeastStrayArea, Saturate<int>(kMostStrayArea * area_factor)},
                                     flaws.filtered));
 
   const double side = std::max(map.width, map.height);
-  const auto unit_area = static_cast<float>(35 * side * side / (1008 * 1008));
-  const int most_small = std::max(2 * Saturate<int>(unit_area * area_factor), 200);
+  const auto unit_area =
+      static_cast<float>(kUnitChangeArea * side * side / (kReferenceSide * kReferenceSide));
+  const int most_small = std::max(2 * Saturate<int>(unit_area * area_factor), kLeastSmallChange);
   RETURN_IF_ERROR(
       AbsDiffMask(pool, kFilterBands, region, flaws.closed, flaws.labels, ToleranceOf(input)));
   return LabelChanges(flaws.labels, subject_mask.Empty() ? subject_mask : subject_mask.Crop(padded),

@@ -19,6 +19,17 @@ constexpr int kSurelySkin = 225;
 
 constexpr int32_t kNoTrust = 1;
 
+// Around a face the box grows on either side by one part in so many of its side.
+constexpr int kWideningDivisor = 5;
+
+// A box's levels leave out this share of its matched pixels at either end.
+constexpr double kTailShare = 0.05;
+
+// A box is largely unmatched where more than this share of its skin, and of all its pixels, is
+// surely skin and unmatched.
+constexpr double kUnmatchedSkinShare = 0.4;
+constexpr double kUnmatchedBoxShare = 0.2;
+
 double SpanOf(int32_t from, int32_t to) { return std::max(static_cast<double>(to) - from, 0.0); }
 
 double AreaOf(const FaceRect& r) { return SpanOf(r.left, r.right) * SpanOf(r.top, r.bottom); }
@@ -29,9 +40,9 @@ bool IsSameFace(const FaceRect& a, const FaceRect& b) {
   return 2 * AreaOf(common) > std::max(AreaOf(a), AreaOf(b));
 }
 
-// A fifth more on either side, within [0, limit), in whole chroma pairs.
+// Widened on either side, within [0, limit), in whole chroma pairs.
 RowRange Widened(int64_t from, int64_t to, int64_t limit) {
-  const int64_t extra = (to - from) / 5;
+  const int64_t extra = (to - from) / kWideningDivisor;
   const auto first = static_cast<int>(std::clamp<int64_t>(from - extra, 0, limit));
   const auto last = static_cast<int>(std::clamp<int64_t>(to + extra, 0, limit));
   return {RoundDown(first, 2), RoundDown(first, 2) + RoundDown(last - first, 2)};
@@ -50,7 +61,8 @@ struct BoxLevels {
   int far = 0;
 };
 
-// The levels 5 % from either end of those that the box holds.
+// The levels kTailShare from either end of those that the box holds; near is three fifths of the
+// way from the one to the other.
 BoxLevels SurveyBox(ConstPlane8 map, ConstPlane8 likelihood) {
   Histogram histogram;
   int matched = 0, skin = 0, unmatched_skin = 0;
@@ -63,13 +75,14 @@ BoxLevels SurveyBox(ConstPlane8 map, ConstPlane8 likelihood) {
       unmatched_skin += level == 0 && grade >= kSurelySkin;
     }
   }
-  const auto tail = static_cast<uint32_t>(0.05 * matched + 0.5);
+  const auto tail = static_cast<uint32_t>(kTailShare * matched + 0.5);
   const int low = histogram.FirstExceeding(tail, 0, 255).value_or(255);
   const int high = histogram.FirstExceeding(tail, 255, 0).value_or(0);
 
   const int near = low + 3 * (high - low) / 5;
   const bool largely_unmatched =
-      unmatched_skin > 0.4 * skin && unmatched_skin > 0.2 * static_cast<double>(map.size().Area());
+      unmatched_skin > kUnmatchedSkinShare * skin &&
+      unmatched_skin > kUnmatchedBoxShare * static_cast<double>(map.size().Area());
   return largely_unmatched ? BoxLevels{low, kRescuedWeight, near, high}
                            : BoxLevels{near, kFilledWeight, near, high};
 }

@@ -37,11 +37,13 @@ struct CaliBlob {
 // How the frames lie relative to the images that the module was calibrated with.
 enum class FrameMirror { kTopToBottom = 0, kLeftToRight = 1, kHalfTurn = 2, kNone = 3 };
 
+// The module stores a blob with its bytes in reverse order; this turns them round, either way.
 void CaliBlob_Reverse(std::span<uint8_t> bytes);
 
 // The calibration of the same cameras for mirrored frames.
 CaliBlob CaliBlob_Adjust(const CaliBlob& blob, FrameMirror mirror);
 
+// The values in single precision, with each lens's packed image size in its p1 and p2.
 CaliRecord CaliBlob_ToRecord(const CaliBlob& blob);
 
 // All three steps, for the half turn by which the module is mounted. A longer blob is cut and a

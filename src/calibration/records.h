@@ -86,6 +86,7 @@ struct CalibRectRecord {
   std::array<float, 3> translation = {};
 };
 
+// The same values in the other record. Skews and angles start at 0, and are not carried back.
 CalibRectRecord CalibRect_FromRecord(const CaliRecord& record);
 CaliRecord CalibRect_ToRecord(const CalibRectRecord& record);
 

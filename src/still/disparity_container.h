@@ -12,8 +12,10 @@ namespace lumiset {
 // Smaller blobs do not fit the layout.
 inline constexpr int32_t kMinWrappedBlobBytes = 51200;
 
+// The blob, and the header, lead-in, gaps between blocks and closing word around it.
 constexpr int64_t DispContainer_Size(int64_t blob_size) { return blob_size + 7460; }
 
+// Whether `data` begins with the container's four magic bytes.
 bool DispContainer_IsWrapped(std::span<const uint8_t> data);
 
 // Writes the container at the start of `out`, whose size it declares as its own. The blob's rows

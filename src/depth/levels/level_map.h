@@ -19,6 +19,7 @@ struct SearchPlan {
   int high = 0;
 };
 
+// For a pair whose tracked corners lie from `min_disparity` to `max_disparity` pixels apart.
 SearchPlan PlanSearch(int min_disparity, int max_disparity);
 
 // Sets to 0 the weights of implausible disparities. If large parts of the picture have no tracked

@@ -163,6 +163,33 @@ Status RequireGeometry(StillEngine& engine, Size main_image, Size aux_image) {
   return StillEngine_PrepareGeometry(engine, main_image, aux_image);
 }
 
+// The size that a capture of `main` is processed at; empty if it cannot be captured.
+Size ProcessingSizeFor(const StillEngine& engine, const ImageDescriptor& main, bool capturable) {
+  if (engine.geometry) return engine.geometry->processing_size();
+  return capturable ? ProcessingSize(SizeOf(main), engine.capture.geometry.size_preset) : Size{};
+}
+
+// Checks what the pass needs, then runs it into the engine's map.
+Status CaptureInto(StillEngine& engine, const ImageDescriptor& main, const ImageDescriptor& aux,
+                   const DisparityRequest& request, bool capturable, Size size) {
+  if (!capturable || !(request.field_of_view > 0)) return Status::kInvalidArgument;
+  RETURN_IF_ERROR(RequireGeometry(engine, SizeOf(main), SizeOf(aux)));
+  if (!IsQuarterTurn(request.rotation)) return Status::kInvalidArgument;
+
+  Pass pass = {.main = main,
+               .aux = aux,
+               .request = request,
+               .options = engine.capture,
+               .geometry = engine.geometry ? &*engine.geometry : nullptr,
+               .size = size,
+               .pool = engine.pool.get(),
+               .solver_pool = engine.solver_pool.get(),
+               .rectify_pool = engine.rectify_pool.get()};
+  RETURN_IF_ERROR(RunPass(pass));
+  engine.disparity = std::move(pass.result);
+  return Status::kOk;
+}
+
 }  // namespace
 
 bool IsCapturablePair(const ImageDescriptor& main, const ImageDescriptor& aux) {
@@ -174,31 +201,13 @@ Status StillEngine_ComputeDisparity(StillEngine& engine, const ImageDescriptor& 
                                     const ImageDescriptor& aux, const DisparityRequest& request) {
   if (engine.mode != StillMode::kCapture) return Status::kInvalidArgument;
   const bool capturable = IsCapturablePair(main, aux);
-  const Size size = engine.geometry ? engine.geometry->processing_size()
-                    : capturable ? ProcessingSize(SizeOf(main), engine.capture.geometry.size_preset)
-                                 : Size{};
+  const Size size = ProcessingSizeFor(engine, main, capturable);
   if (capturable && size.Empty()) return Status::kInvalidArgument;
 
   StillEngine_Reset(engine);
   engine.map_ready = true;
-  const Status status = CatchExceptions([&] {
-    if (!capturable || !(request.field_of_view > 0)) return Status::kInvalidArgument;
-    RETURN_IF_ERROR(RequireGeometry(engine, SizeOf(main), SizeOf(aux)));
-    if (!IsQuarterTurn(request.rotation)) return Status::kInvalidArgument;
-
-    Pass pass = {.main = main,
-                 .aux = aux,
-                 .request = request,
-                 .options = engine.capture,
-                 .geometry = engine.geometry ? &*engine.geometry : nullptr,
-                 .size = size,
-                 .pool = engine.pool.get(),
-                 .solver_pool = engine.solver_pool.get(),
-                 .rectify_pool = engine.rectify_pool.get()};
-    RETURN_IF_ERROR(RunPass(pass));
-    engine.disparity = std::move(pass.result);
-    return Status::kOk;
-  });
+  const Status status =
+      CatchExceptions([&] { return CaptureInto(engine, main, aux, request, capturable, size); });
 
   // Without the memory for it the map stays empty, which renders the same.
   if (status != Status::kOk) {

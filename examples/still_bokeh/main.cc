@@ -22,7 +22,7 @@ constexpr char kUsage[] = R"(usage: still_bokeh LEFT RIGHT X Y INTENSITY PICTURE
   --compare FILE      also write LEFT and PICTURE side by side
 )";
 
-constexpr int kRequiredWords = 7;  // LEFT to DEPTH
+constexpr int kRequiredWords = 7;  // LEFT to DEPTH; the options follow
 
 using Bytes = std::vector<uint8_t>;
 
@@ -70,7 +70,7 @@ void Render(const Bytes& container, const ImageDescriptor& main, FocusPoint focu
 }
 
 void Run(const std::vector<std::string>& args) {
-  auto options = ParseOptions({args.begin() + 7, args.end()},
+  auto options = ParseOptions({args.begin() + kRequiredWords, args.end()},
                               {{"--rotation", "0"}, {"--calibration", ""}, {"--compare", ""}});
   const int rotation = ParseRotation(options["--rotation"]);
   Frame left(LoadPicture(args[0])), right(LoadPicture(args[1]));

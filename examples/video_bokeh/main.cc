@@ -27,7 +27,7 @@ constexpr char kUsage[] = R"(usage: video_bokeh LEFT RIGHT X0 Y0 X1 Y1 LEVEL FIL
   --calibration FILE  the camera module's 2048 bytes (by default the cameras are ideal)
 )";
 
-constexpr int kRequiredWords = 8;  // LEFT to FILM
+constexpr int kRequiredWords = 8;  // LEFT to FILM; the options follow
 
 using VideoHandle = std::unique_ptr<void, void (*)(void*)>;
 
@@ -51,7 +51,7 @@ int Pulled(int from, int to, int frame, int frames) {
 
 void Run(const std::vector<std::string>& args) {
   auto options = ParseOptions(
-      {args.begin() + 8, args.end()},
+      {args.begin() + kRequiredWords, args.end()},
       {{"--raw", ""}, {"--frames", "120"}, {"--rotation", "0"}, {"--calibration", ""}});
   const int frames = ParseNumber(options["--frames"], "the number of frames", 1, 1000000);
   FrameSource left(args[0], options["--raw"]), right(args[1], options["--raw"]);

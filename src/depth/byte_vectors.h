@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/simd.h"
-#include "depth/padded_plane.h"
+#include "depth/channel_planes.h"
 
 namespace lumiset {
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "base/saturate.h"
-#include "depth/padded_plane.h"
+#include "depth/channel_planes.h"
 
 namespace lumiset {
 namespace {

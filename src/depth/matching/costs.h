@@ -3,8 +3,8 @@
 
 #include <array>
 
+#include "depth/channel_planes.h"
 #include "depth/matching/params.h"
-#include "depth/padded_plane.h"
 #include "parallel/parallel_engine.h"
 
 namespace lumiset {

@@ -1,4 +1,4 @@
-// Planes that vector kernels may read beyond.
+// A colour image split into padded planes of its channels, which vector kernels may read beyond.
 #pragma once
 
 #include <array>

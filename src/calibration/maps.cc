@@ -95,8 +95,10 @@ void CalibRect_MapRowsProfile(const Homography& to_camera, const Intrinsics& cam
   MapRowsWith(to_camera, camera, magnify, map, rows);
 }
 
-// The number of bins that reach somewhat beyond the map's corners and the middles of its edges.
+// The number of bins that reach somewhat beyond the map's corners and the middles of its edges: by
+// kReachPerColumn squared pixels for each column of the map.
 int CalibRect_ProfileTableSize(const RectifiedCamera& rectified, Size map) {
+  constexpr int64_t kReachPerColumn = 10;
   const Homography to_camera = ViewToCamera(rectified);
   int64_t farthest = 0;
   for (double v : {0, map.height / 2, map.height - 1}) {
@@ -105,7 +107,7 @@ int CalibRect_ProfileTableSize(const RectifiedCamera& rectified, Size map) {
       farthest = std::max<int64_t>(farthest, SquaredRadius(rectified.camera.intrinsics, p));
     }
   }
-  return static_cast<int>((farthest + int64_t{10} * map.width) >> kBinBits) + 1;
+  return static_cast<int>((farthest + kReachPerColumn * map.width) >> kBinBits) + 1;
 }
 
 // The radius of a bin is normalised by the distance of the principal point from the image's

@@ -96,14 +96,16 @@ void StereoCore_QuantiseTask(Plane<const int16_t> disparity, SearchPlan plan, bo
   }
 }
 
-// Empties every run of occupied levels that holds less than a hundredth of all pixels. A run that
-// is just level 128 lies in neither half of the scale, and stays.
+// Empties every run of occupied levels that holds less than kStrayClusterShare of all pixels. A
+// run that is just kMiddleLevel lies in neither half of the scale, and stays.
 void TrimStrayClusters(Histogram& counts) {
+  constexpr float kStrayClusterShare = 0.01f;
+  constexpr int kMiddleLevel = 128;
   const int total = std::accumulate(counts.begin() + 1, counts.end(), 0);
-  const int least = static_cast<int>(static_cast<float>(total) * 0.01f);
+  const int least = static_cast<int>(static_cast<float>(total) * kStrayClusterShare);
   for (auto first = counts.begin() + 1; first != counts.end();) {
     const auto last = std::find(first, counts.end(), 0);
-    const bool middle = first == counts.begin() + 128 && last == first + 1;
+    const bool middle = first == counts.begin() + kMiddleLevel && last == first + 1;
     if (!middle && std::accumulate(first, last, 0) < least) std::fill(first, last, 0);
     first = std::find_if(last, counts.end(), [](int count) { return count != 0; });
   }

@@ -7,6 +7,8 @@
 namespace lumiset {
 namespace {
 
+constexpr int kShortListFaces = 10;  // what ScaleFaceRects keeps; ScaleFaceRects16 keeps all
+
 ScaledFaces ScaleAtMost(int limit, const FaceArrays& faces, float scale) {
   const auto scaled = [&](int32_t value) {
     return Saturate<int32_t>(static_cast<float>(value) * scale + 0.5f);
@@ -25,7 +27,7 @@ ScaledFaces ScaleAtMost(int limit, const FaceArrays& faces, float scale) {
 }  // namespace
 
 ScaledFaces ScaleFaceRects(const FaceArrays& faces, float scale) {
-  return ScaleAtMost(10, faces, scale);
+  return ScaleAtMost(kShortListFaces, faces, scale);
 }
 
 ScaledFaces ScaleFaceRects16(const FaceArrays& faces, float scale) {

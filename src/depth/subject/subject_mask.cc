@@ -21,6 +21,11 @@ constexpr int kFeatherRadius = 4;
 constexpr int kWeightBits = 7;
 constexpr int kFullWeight = 1 << kWeightBits;
 
+// Pixels beyond this share of the spread from the nearest level are background; a moderate
+// recession lies between one and five and a half eighths of the spread, and is at least kLeastRise.
+constexpr double kBackgroundShare = 0.67;
+constexpr int kLeastRise = 3;  // levels
+
 struct SubjectPlanes {
   SubjectPlanes Crop(const Rect& box) const {
     return {unrefined.Crop(box), texture.Crop(box), map.Crop(box), moved.Crop(box),
@@ -46,9 +51,10 @@ bool HasPlausibleSize(Size face, Size map) {
 // those of them that have receded by a moderate amount. Tells whether there are any of the latter.
 bool MarkMovedPixels(const SubjectPlanes& planes, Percentiles range, Plane8 foreground) {
   const int spread = range.high - range.low;
-  const int background = static_cast<int>(spread * 0.67 + range.low);
-  const int least_rise = std::max(spread / 8, 3);
-  const int most_rise = spread / 8 * 11 / 2;
+  const int background = static_cast<int>(spread * kBackgroundShare + range.low);
+  const int eighth = spread / 8;
+  const int least_rise = std::max(eighth, kLeastRise);
+  const int most_rise = eighth * 11 / 2;
   bool any = false;
   for (int y : planes.map.Rows()) {
     for (int x = 0; x < planes.map.width; ++x) {

@@ -41,8 +41,8 @@ struct CensusJob_Workspace {
   // Sizes the block for the job and takes the planes from it.
   Status Create(MemContext parent, Size matching, int scale, int levels);
 
-  // Takes the planes straight from `context`, without a block; the stages then use it too.
-  Status CreateWithin(MemContext context, Size matching, int scale, int levels);
+  // Takes the planes straight from `memory`, without a block; the stages then use it too.
+  Status CreateWithin(MemContext memory, Size matching, int scale, int levels);
 
   // Returns the codes and the costs to the block, for the refinement to use.
   void ReleaseCosts();

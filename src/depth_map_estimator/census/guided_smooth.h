@@ -26,8 +26,8 @@ const std::array<uint32_t, kReciprocalEntries>& GuidedSmooth_ReciprocalTable();
 Status GuidedSmooth_Map(MemContext context, const ImageDescriptor& guide, Plane8 map);
 
 // Two passes, down over the pixels above and above-left and back up, on levels with two fraction
-// bits. The guide has three bytes a pixel.
-Status GuidedSmooth_Color(MemContext context, const ImageDescriptor& guide, Plane8 map);
+// bits. The guide `image` has three bytes a pixel.
+Status GuidedSmooth_Color(MemContext context, const ImageDescriptor& image, Plane8 map);
 
 // Four passes, over the left and upper, right and lower, upper and right, and left and lower
 // neighbours. A gray guide's pixel is three consecutive bytes of its row, the row's last byte

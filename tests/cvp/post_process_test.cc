@@ -180,6 +180,17 @@ TEST_F(Person, GetsOneDepthWhicheverWayUp) {
   }
 }
 
+// The face below is 30 pixels wide in the map, of which 10 lie past its right edge. Its body lies
+// below the map, so only its value and its head are painted.
+TEST_F(Person, KeepsTheSizeOfAFaceThatLeavesTheFrame) {
+  const FaceTable faces = {.rects = {{{200, 180, 260, 240}}}, .angles = {0}, .count = 1};
+  OwnedMap map(kSize, 200);
+  FillPlane(map.values.Crop({100, 93, 120, 117}), 60);
+  ASSERT_OK(Flatten(map, faces));
+  EXPECT_EQ(map.values.At(117, 91), 60) << "inside a head of radius 15 about (115, 105)";
+  EXPECT_EQ(map.values.At(99, 80), 200) << "beside it";
+}
+
 TEST_F(Person, IsSkippedWithoutAnAngleOrAnArea) {
   const FaceTable cases[] = {
       {.rects = {{{90, 90, 150, 150}}}, .angles = {361}, .count = 1},

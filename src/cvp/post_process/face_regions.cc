@@ -94,8 +94,10 @@ FaceRegions::FaceRegions(const FaceTable& faces, Size frame_size, Size map_size)
   sine_ = std::sin(radians);
   cosine_ = std::cos(radians);
 
+  // A face that runs past the frame's edge keeps its size: its head and body are drawn to scale
+  // and cut at the map's edge. Only positions that no face can have are pulled in.
   const auto scaled = [](int position, int from, int to) {
-    return static_cast<int>(int64_t{std::clamp(position, 0, from)} * to / from);
+    return static_cast<int>(std::clamp<int64_t>(position, 0, int64_t{2} * from) * to / from);
   };
   for (int k = 0; k < count_; ++k) {
     const FaceRect& face = faces.rects[k];

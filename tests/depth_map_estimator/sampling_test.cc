@@ -87,6 +87,19 @@ TEST(Resize, BilinearIsOpenCvsWithinItsRounding) {
   }
 }
 
+// Three samples spread over seven: the weights are rounded to the nearest 128th, and the last
+// position, beyond the last sample, copies it.
+TEST(Resize, BilinearRoundsItsWeightsAndClampsTheEnd) {
+  const std::vector<int> expected = {0, 14, 57, 100, 143, 186, 200};
+  for (bool across : {true, false}) {
+    const auto line = [&](int length) { return across ? Size{length, 1} : Size{1, length}; };
+    const auto src = TestPlane8::Of(line(3), [](int x, int y) { return 100 * (x + y); });
+    const TestPlane8 dst(line(7));
+    ASSERT_OK(Resize_BilinearU8(kProcessHeap, src, dst));
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(across ? dst.At(i, 0) : dst.At(0, i), expected[i]) << i;
+  }
+}
+
 TEST(Resize, BandsOfARectangleAddUpToTheWhole) {
   const auto src = TestPlane8::Noise({17, 9}, 1);
   const Rect target = {3, 4, 33, 17};

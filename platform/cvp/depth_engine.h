@@ -3,9 +3,8 @@
 
 #include <vector>
 
-#include "own_pages.h"
-
 #include "cvp/processor.h"
+#include "own_pages.h"
 #include "stereo_matcher.h"
 
 namespace cvp {

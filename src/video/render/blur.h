@@ -1,10 +1,7 @@
 // The one blur of a frame. How much of it each pixel receives is decided when it is composed.
 //
-// Each family is a separable kernel whose taps add up to a power of two, with the same taps across
-// and down and the edge pixels repeated beyond the plane; a flat area keeps its value exactly. A
-// row filter sums a source row across into 16 bits, and a column step combines as many of those
-// rows as there are taps and rounds once. The neighbours of a chroma byte are the same byte of the
-// neighbouring pairs.
+// Each family is a kernel of filters/separable.h, with the edge pixels repeated beyond the plane;
+// the neighbours of a chroma byte are the same byte of the neighbouring pairs.
 #pragma once
 
 #include "video/render/layers.h"
@@ -34,13 +31,13 @@ Status VideoBlur_Chroma5(ParallelEngine* pool, int bands, ConstChromaPlane src, 
 
 // One band of rows of those. `ring` has a row of the plane's width in bytes for each tap: the band
 // filters each source row across once, keeping as many as the kernel spans.
-void VideoBlur_Luma5Rows(ConstPlane8 src, Plane8 dst, RowRange rows, Plane<uint16_t> ring);
-void VideoBlur_Luma7Rows(ConstPlane8 src, Plane8 dst, RowRange rows, Plane<uint16_t> ring);
-void VideoBlur_Luma9Rows(ConstPlane8 src, Plane8 dst, RowRange rows, Plane<uint16_t> ring);
-void VideoBlur_Chroma3Rows(ConstChromaPlane src, ChromaPlane dst, RowRange rows,
-                           Plane<uint16_t> ring);
-void VideoBlur_Chroma5Rows(ConstChromaPlane src, ChromaPlane dst, RowRange rows,
-                           Plane<uint16_t> ring);
+void VideoBlur_Luma5Rows(ConstPlane8 src, Plane8 dst, Plane<uint16_t> ring, RowRange rows);
+void VideoBlur_Luma7Rows(ConstPlane8 src, Plane8 dst, Plane<uint16_t> ring, RowRange rows);
+void VideoBlur_Luma9Rows(ConstPlane8 src, Plane8 dst, Plane<uint16_t> ring, RowRange rows);
+void VideoBlur_Chroma3Rows(ConstChromaPlane src, ChromaPlane dst, Plane<uint16_t> ring,
+                           RowRange rows);
+void VideoBlur_Chroma5Rows(ConstChromaPlane src, ChromaPlane dst, Plane<uint16_t> ring,
+                           RowRange rows);
 
 // Row filters of `width` pixels or pairs, and column steps over one row of sums for each tap.
 void VideoBlur_Row5(const uint8_t* src, uint16_t* out, int width);

@@ -1,7 +1,6 @@
 // The look of a stream. A setter that is given a value out of range keeps the old one.
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 

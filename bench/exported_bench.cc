@@ -21,11 +21,7 @@ Size SizeOf(const benchmark::State& state) { return {int(state.range(0)), int(st
 const Scene& SceneOf(const benchmark::State& state) {
   static Scene scene;
   const Size size = SizeOf(state);
-  if (lumiset::SizeOf(scene.main) != size) {
-    const double unit = size.width / 1000.0;
-    scene =
-        MakeScene({.size = size, .disparities = {2 * unit, 12 * unit, 24 * unit}, .grain = unit});
-  }
+  if (lumiset::SizeOf(scene.main) != size) scene = MakeScene(AtFrameSize(size));
   return scene;
 }
 

@@ -3,12 +3,16 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "support/clients.h"
 
@@ -30,8 +34,9 @@ double Megabytes(std::string_view field) {
 }
 
 void ForgetPeak() {
+  constexpr int kResetPeakResident = 5;  // what clear_refs takes to start VmHWM afresh
   malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << 5;
+  std::ofstream("/proc/self/clear_refs") << kResetPeakResident;
 }
 
 struct Soak {
@@ -65,18 +70,16 @@ struct Soak {
       return Repeat(reports, [&](int) { return camera.Capture(scene, 0, /*find_faces=*/true); });
     }
     failures += camera.Init(LUMISET_STILL_RENDER);
+    // The focus goes from the near card to the middle one and the far one, and round again.
     Repeat(reports, [&](int round) {
-      return camera.Render(container, scene.main, CentreOf(scene.cards[2 - (round - 1) % 3]), 100,
-                           out);
+      const int card = kNearCard - (round - 1) % static_cast<int>(scene.cards.size());
+      return camera.Render(container, scene.main, CentreOf(scene.cards[card]), 100, out);
     });
   }
 };
 
 int Main(std::string_view work, Size size, int rounds, int handles) {
-  const double unit = size.width / 1000.0;
-  Soak soak = {
-      work, rounds,
-      MakeScene({.size = size, .disparities = {2 * unit, 12 * unit, 24 * unit}, .grain = unit})};
+  Soak soak = {work, rounds, MakeScene(AtFrameSize(size))};
   if (work == "render") soak.container = CaptureContainer(soak.scene);
   std::vector<TestImage> outs(handles);
   for (TestImage& out : outs) out = TestImage(TD_COLOR_FMT_NV21, size);

@@ -178,6 +178,12 @@ Scene MakeScene(const SceneOptions& options) {
   return scene;
 }
 
+SceneOptions AtFrameSize(Size size) {
+  constexpr double kReferenceWidth = 1000;
+  const double unit = size.width / kReferenceWidth;
+  return {.size = size, .disparities = {2 * unit, 12 * unit, 24 * unit}, .grain = unit};
+}
+
 std::vector<uint8_t> MakeCalibration(Size main_size, const AuxCamera& aux) {
   std::array<double, 39> values = {};
   const auto describe = [](double* camera, Size size, double zoom, double k1) {

@@ -49,6 +49,10 @@ enum Card { kFarCard, kMiddleCard, kNearCard };
 
 Scene MakeScene(const SceneOptions& options = {});
 
+// The default scene at a camera's frame size: its disparities and its texture grow with the width,
+// so that it looks alike at every size.
+SceneOptions AtFrameSize(Size size);
+
 // The module's blob for centred cameras, the main one's focal length 0.8 of its longer side.
 std::vector<uint8_t> MakeCalibration(Size main_size, const AuxCamera& aux = {});
 

@@ -11,14 +11,18 @@ namespace lumiset {
 namespace {
 
 constexpr int kOutlierPerMille = 5;
-constexpr int kLeastSpan = 60;
+constexpr int kLeastSpan = 60;  // the levels that a narrow map is widened to
+constexpr int kLevels = 256;
 
-// The levels that two disparities take up in a map that was stretched by `slope`.
+// A map whose range spans fewer disparities than this is blurred as if it spanned as many.
+constexpr double kLeastRangeDisparities = 2;
+
+// The levels that kLeastRangeDisparities take up in a map that was stretched by `slope`.
 int RangeScale(const DepthMapEstimator& estimator, float slope) {
   const int64_t disparities = int64_t{DepthMapEstimator_GetMaxDisparity(estimator)} -
                               DepthMapEstimator_GetMinDisparity(estimator) + 1;
-  const int step = 256 / std::max<int64_t>(disparities, 1);
-  return static_cast<int>(2.0 * (slope * step));
+  const int step = kLevels / std::max<int64_t>(disparities, 1);
+  return static_cast<int>(kLeastRangeDisparities * (slope * step));
 }
 
 }  // namespace
@@ -33,7 +37,7 @@ float VideoMap_Widen(Plane8 map) {
   const int low = std::clamp(lower - margin, 0, 255 - wide_span);
   const float slope = static_cast<float>(kLeastSpan) / span;
   LevelTable table;
-  for (int level = 0; level < 256; ++level) {
+  for (int level = 0; level < kLevels; ++level) {
     table[level] =
         level >= upper ? low + wide_span : ClampToByte(slope * std::max(level - lower, 0) + low);
   }

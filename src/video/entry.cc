@@ -14,7 +14,9 @@
 namespace lumiset {
 namespace {
 
+// The engine's blur level for each of the caller's: their 100 is the engine's 80.
 constexpr double kLevelScale = 0.8;
+constexpr int kDegreesPerQuarterTurn = 90;
 
 struct VideoApiHandle {
   std::unique_ptr<VideoEngine> engine;
@@ -157,7 +159,7 @@ int32_t QNR_TAMO_SetCameraImageInfo_T(void* handle, const CameraImageInfo* info)
 int32_t QNR_TAMO_SetImageDegree_T(void* handle, int32_t degrees) {
   const bool turned = degrees == 90 || degrees == 180 || degrees == 270;
   return WithHandle(handle, [&](VideoApiHandle& video) {
-    VideoEngine_SetRotation(*video.engine, turned ? degrees / 90 : 0);
+    VideoEngine_SetRotation(*video.engine, turned ? degrees / kDegreesPerQuarterTurn : 0);
   });
 }
 

@@ -13,7 +13,7 @@ class RefreshSchedule {
  public:
   // To be asked once for each frame.
   bool IsDue(bool focus_request) {
-    const bool settling = frame_ == 29 || frame_ == 59;
+    const bool settling = frame_ == kFirstSettlingFrame || frame_ == kSecondSettlingFrame;
     const bool due = settling || (focus_request ? !was_requested_ : idle_frames_ >= kIdleFrames);
     ++frame_;
     was_requested_ = focus_request;
@@ -22,7 +22,10 @@ class RefreshSchedule {
   }
 
  private:
-  static constexpr int kIdleFrames = 20;
+  // The frames, counted from 0, on which the estimate starts over while the cameras settle.
+  static constexpr uint64_t kFirstSettlingFrame = 29;
+  static constexpr uint64_t kSecondSettlingFrame = 59;
+  static constexpr int kIdleFrames = 20;  // without a request, between two refreshes
 
   uint64_t frame_ = 0;
   int idle_frames_ = 0;

@@ -15,9 +15,13 @@ namespace {
 constexpr int kSharpRadiusDivisor = 8;
 constexpr int kMaxSharpStrength = 50;
 
-// Ample for the few rows of sums in each band that the box filter and the blur need.
+// Ample for the few rows of sums in each band that the box filter and the blur need, over the
+// wider of the quarter frame and the map.
 size_t WorkAreaBytes(Size frame, Size map) {
-  return 256 * (size_t(std::max(frame.width / 4, map.width)) + 64);
+  constexpr size_t kBytesPerColumn = 256;
+  constexpr size_t kSpareColumns = 64;
+  const int quarter_width = frame.Halved().Halved().width;
+  return kBytesPerColumn * (size_t(std::max(quarter_width, map.width)) + kSpareColumns);
 }
 
 }  // namespace

@@ -12,6 +12,11 @@ namespace lumiset {
 
 inline constexpr int kMaxBlurLevel = 100;
 
+// What the setters take.
+inline constexpr float kLeastGamma = 0.1f, kGreatestGamma = 2.5f;
+inline constexpr float kGreatestLutMargin = 0.5f;
+inline constexpr int kLeastSmoothRadius = 1, kGreatestSmoothRadius = 5;
+
 enum class BlurMode : uint32_t { kLight = 0, kMedium = 1, kStrong = 2 };
 
 inline LevelTable MakeGammaTable(float exponent) {
@@ -41,13 +46,15 @@ inline Status VideoEngine_SetBlurMode(RenderSettings& settings, BlurMode mode) {
 }
 
 inline Status VideoEngine_SetGamma(RenderSettings& settings, float exponent) {
-  if (!(exponent >= 0.1f && exponent <= 2.5f)) return Status::kInvalidArgument;
+  if (!(exponent >= kLeastGamma && exponent <= kGreatestGamma)) return Status::kInvalidArgument;
   settings.gamma = MakeGammaTable(exponent);
   return Status::kOk;
 }
 
 inline Status VideoEngine_SetLutMargins(RenderSettings& settings, float far, float near) {
-  if (!(far >= 0 && far <= 0.5f && near >= 0 && near <= 0.5f)) return Status::kInvalidArgument;
+  if (!(far >= 0 && far <= kGreatestLutMargin && near >= 0 && near <= kGreatestLutMargin)) {
+    return Status::kInvalidArgument;
+  }
   settings.far_margin = far;
   settings.near_margin = near;
   return Status::kOk;
@@ -58,7 +65,8 @@ inline void VideoEngine_SetBelowFocusCap(RenderSettings& settings, int sixteenth
 }
 
 inline Status VideoEngine_SetSmoothRadius(RenderSettings& settings, int radius) {
-  if (radius < 1 || radius > 5) return Status::kInvalidArgument;
+  if (radius < kLeastSmoothRadius || radius > kGreatestSmoothRadius)
+    return Status::kInvalidArgument;
   settings.smoothing_radius = radius;
   return Status::kOk;
 }

@@ -10,7 +10,8 @@ namespace {
 
 constexpr int kWeightBits = 7;
 constexpr int kWholeWeight = 1 << kWeightBits;
-constexpr int kTopAtLevelZero = 64;
+constexpr int kTopAtLevelZero = 64;  // the strength that ends the ramp at level 0; 255 at 100
+constexpr int kSixteenthBits = 4;
 
 }  // namespace
 
@@ -25,7 +26,7 @@ FocusExtents FocusExtents::Of(const DepthEstimate& estimate, int focus) {
 
 void VideoEngine_StrengthMap(ConstPlane8 map, Plane8 out, const FocusExtents& extents,
                              int cap_sixteenths) {
-  const int cap = ClampToByte(int64_t{extents.Radius()} * cap_sixteenths >> 4);
+  const int cap = ClampToByte(int64_t{extents.Radius()} * cap_sixteenths >> kSixteenthBits);
   const int stretch =
       std::clamp(extents.below * kWholeWeight / std::max(extents.above, 1), kWholeWeight, 255);
   LevelTable distances;

@@ -13,12 +13,23 @@ namespace {
 
 constexpr int kCalibrationBytes = 2048;
 
-void DescribeCamera(double* values, int width, int height) {
-  values[0] = values[1] = 0.8 * std::max(width, height);  // the focal length for the field of view
-  values[2] = width / 2.0;                                // the principal point
-  values[3] = height / 2.0;
-  values[8] = 100.0 * width;
-  values[9] = 100.0 * height;
+// Where the blob's doubles hold what an ideal pair needs: for each camera from its first value on,
+// the focal lengths, the principal point, and the image's sides times 100; and the baseline.
+constexpr int kBlobValues = 39;
+constexpr int kMainCamera = 0, kAuxCamera = 10;
+constexpr int kFocalX = 0, kFocalY = 1, kCentreX = 2, kCentreY = 3, kWidth = 8, kHeight = 9;
+constexpr int kBaselineValue = 26;
+constexpr double kSideFactor = 100;
+
+constexpr double kFocalLengthPerSide = 0.8;  // of the longer side, for kFieldOfViewDegrees
+constexpr double kBaseline = 10;
+
+void DescribeCamera(double* camera, int width, int height) {
+  camera[kFocalX] = camera[kFocalY] = kFocalLengthPerSide * std::max(width, height);
+  camera[kCentreX] = width / 2.0;
+  camera[kCentreY] = height / 2.0;
+  camera[kWidth] = kSideFactor * width;
+  camera[kHeight] = kSideFactor * height;
 }
 
 std::string Explain(int32_t status) {
@@ -47,10 +58,10 @@ std::string Explain(int32_t status) {
 
 // The blob is an array of doubles with the order of all its bytes reversed.
 std::vector<uint8_t> IdealCalibration(const CameraImageInfo& sizes) {
-  std::array<double, 39> values = {};
-  DescribeCamera(&values[0], sizes.main_width, sizes.main_height);
-  DescribeCamera(&values[10], sizes.aux_width, sizes.aux_height);
-  values[26] = 10;  // the baseline
+  std::array<double, kBlobValues> values = {};
+  DescribeCamera(&values[kMainCamera], sizes.main_width, sizes.main_height);
+  DescribeCamera(&values[kAuxCamera], sizes.aux_width, sizes.aux_height);
+  values[kBaselineValue] = kBaseline;
 
   std::vector<uint8_t> blob(kCalibrationBytes);
   std::memcpy(blob.data(), values.data(), sizeof(values));

@@ -7,11 +7,14 @@
 namespace example {
 namespace {
 
+// The sides of the frames that the library takes, rounded to even numbers.
+constexpr int kLeastSide = 10, kGreatestSide = 16000;
+
 Frame BlankFrame(const std::string& size) {
   const size_t cross = size.find('x');
   if (cross == size.npos) throw std::runtime_error("the size must be given as WIDTHxHEIGHT");
-  const int width = ParseNumber(size.substr(0, cross), "the width", 10, 16000);
-  const int height = ParseNumber(size.substr(cross + 1), "the height", 10, 16000);
+  const int width = ParseNumber(size.substr(0, cross), "the width", kLeastSide, kGreatestSide);
+  const int height = ParseNumber(size.substr(cross + 1), "the height", kLeastSide, kGreatestSide);
   if (width % 2 || height % 2) throw std::runtime_error("the width and the height must be even");
   return {width, height};
 }

@@ -11,6 +11,18 @@ namespace {
 
 constexpr double kFocalLengthPerSide = 0.8;
 
+// The calibration blob: 2048 bytes whose first doubles, once they are reversed, describe the main
+// camera from kMainCamera on and the auxiliary one from kAuxCamera, then how the two lie.
+constexpr int kBlobBytes = 2048;
+constexpr int kBlobValues = 39;
+constexpr int kMainCamera = 0, kAuxCamera = 10;
+constexpr int kFocalX = 0, kFocalY = 1, kCentreX = 2, kCentreY = 3, kK1 = 5, kWidth = 8,
+              kHeight = 9;
+constexpr int kRotation = 20;  // three values, a rotation vector
+constexpr int kBaselineValue = 26;
+constexpr double kSideFactor = 100;
+constexpr double kBaseline = 10;
+
 struct Position {
   double x;
   double y;
@@ -185,24 +197,24 @@ SceneOptions AtFrameSize(Size size) {
 }
 
 std::vector<uint8_t> MakeCalibration(Size main_size, const AuxCamera& aux) {
-  std::array<double, 39> values = {};
+  std::array<double, kBlobValues> values = {};
   const auto describe = [](double* camera, Size size, double zoom, double k1) {
-    camera[0] = camera[1] = FocalLength(size) * zoom;
-    camera[2] = size.width / 2.0;
-    camera[3] = size.height / 2.0;
-    camera[5] = k1;
-    camera[8] = 100.0 * size.width;
-    camera[9] = 100.0 * size.height;
+    camera[kFocalX] = camera[kFocalY] = FocalLength(size) * zoom;
+    camera[kCentreX] = size.width / 2.0;
+    camera[kCentreY] = size.height / 2.0;
+    camera[kK1] = k1;
+    camera[kWidth] = kSideFactor * size.width;
+    camera[kHeight] = kSideFactor * size.height;
   };
-  describe(&values[0], main_size, 1, 0);
-  describe(&values[10], AuxSize(main_size, aux), aux.zoom, aux.k1);
+  describe(&values[kMainCamera], main_size, 1, 0);
+  describe(&values[kAuxCamera], AuxSize(main_size, aux), aux.zoom, aux.k1);
   // The module calibrates its sensors half a turn from the way that they deliver frames.
-  values[20] = -aux.tilt[0];
-  values[21] = -aux.tilt[1];
-  values[22] = aux.tilt[2];
-  values[26] = 10;
+  values[kRotation] = -aux.tilt[0];
+  values[kRotation + 1] = -aux.tilt[1];
+  values[kRotation + 2] = aux.tilt[2];
+  values[kBaselineValue] = kBaseline;
 
-  std::vector<uint8_t> blob(2048);
+  std::vector<uint8_t> blob(kBlobBytes);
   std::memcpy(blob.data(), values.data(), sizeof(values));
   std::reverse(blob.begin(), blob.end());
   return blob;

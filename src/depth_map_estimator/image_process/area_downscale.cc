@@ -11,6 +11,12 @@ namespace {
 
 using FourSamples = std::array<Point, 4>;
 
+// Video range: luma from 16, at 255/219 of a full-range step, and chroma about 128.
+constexpr int kLumaBlack = 16;
+constexpr int kNeutralChroma = 128;
+constexpr float kLumaGain = 1.164f;
+constexpr float kCbToB = 2.018f, kCbToG = -0.391f, kCrToG = -0.813f, kCrToR = 1.596f;
+
 // With the channel count a constant (0 stands for any), gray rows vectorise.
 template <int kFactor, int kChannels>
 void AverageFourSamples(ConstPlane8 src, Plane8 dst, int any_channels, const FourSamples& at) {
@@ -128,18 +134,18 @@ Status DownScale_AreaToColor(MemContext context, const ImageDescriptor& src, Ima
 }
 
 void Convert_YuvSpToBgr24(ConstPlane8 luma, ConstChromaPlane chroma, Plane<Pixel3> dst) {
-  constexpr ChromaPair kNeutral = {128, 128};
+  constexpr ChromaPair kNeutral = {kNeutralChroma, kNeutralChroma};
   for (int y : dst.Rows()) {
     for (int x = 0; x < dst.width; ++x) {
       // The last row or column of an odd size has no chroma of its own.
       const ChromaPair pair =
           chroma.Empty() ? kNeutral : chroma.ClampedRow(y / 2)[std::min(x / 2, chroma.width - 1)];
-      const float gray = 1.164f * static_cast<float>(std::max(luma.At(x, y) - 16, 0));
-      const float cr = static_cast<float>(pair.first - 128);
-      const float cb = static_cast<float>(pair.second - 128);
-      dst.At(x, y) = {{ClampToByte(std::fma(2.018f, cb, gray)),
-                       ClampToByte(std::fma(-0.391f, cb, std::fma(-0.813f, cr, gray))),
-                       ClampToByte(std::fma(1.596f, cr, gray))}};
+      const float gray = kLumaGain * static_cast<float>(std::max(luma.At(x, y) - kLumaBlack, 0));
+      const float cr = static_cast<float>(pair.first - kNeutralChroma);
+      const float cb = static_cast<float>(pair.second - kNeutralChroma);
+      dst.At(x, y) = {{ClampToByte(std::fma(kCbToB, cb, gray)),
+                       ClampToByte(std::fma(kCbToG, cb, std::fma(kCrToG, cr, gray))),
+                       ClampToByte(std::fma(kCrToR, cr, gray))}};
     }
   }
 }

@@ -119,7 +119,8 @@ int ColorKey_Distance(ColorKey a, ColorKey b) {
 
 Status SolverGrid_Build(MemContext context, Plane<const Pixel3> guide, SolverGrid& grid) {
   Vertices vertices;
-  RETURN_IF_ERROR(vertices.Find(context, guide, 5, grid.vertex_of_pixel));
+  constexpr int kCellSide = 5;  // in pixels
+  RETURN_IF_ERROR(vertices.Find(context, guide, kCellSide, grid.vertex_of_pixel));
   return AssembleBlur(context, vertices.count(), grid.blur, [&](const auto& link) {
     vertices.ForEachCell([&](RowRange own, RowRange above, RowRange left) {
       const auto link_to_key = [&](int vertex, int key) {
@@ -140,7 +141,8 @@ Status SolverGrid_Build(MemContext context, Plane<const Pixel3> guide, SolverGri
 Status SolverGrid_BuildWeighted(MemContext context, Plane<const Pixel3> guide, SolverGrid& grid) {
   constexpr int kMaxSteps = 3;
   Vertices vertices;
-  RETURN_IF_ERROR(vertices.Find(context, guide, 15, grid.vertex_of_pixel));
+  constexpr int kCellSide = 15;  // in pixels
+  RETURN_IF_ERROR(vertices.Find(context, guide, kCellSide, grid.vertex_of_pixel));
   return AssembleBlur(context, vertices.count(), grid.blur, [&](const auto& link) {
     const auto link_near = [&](int vertex, RowRange others, int cell_steps) {
       for (int other : others) {

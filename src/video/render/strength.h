@@ -40,7 +40,8 @@ inline Status VideoMap_BoxSmooth(MemContext scratch, ParallelEngine* pool, Const
   return BoxFilter_Parallel(PoolFor(pool, src.size()), src, dst, radius, scratch);
 }
 
-// Mixes `previous` into `current`, which keeps a share of `weight`.
+// Mixes `previous` into `current`, which keeps a share of `weight`. Unlike BlendBytes, the two
+// weights are 128ths that add up to 128, so that a strength that stays the same is kept exactly.
 void VideoMap_TemporalBlend(Plane8 current, ConstPlane8 previous, float weight);
 
 }  // namespace lumiset

@@ -43,6 +43,80 @@ int32_t BendWeight(const Pixel3& before, const Pixel3& at, const Pixel3& next) {
                            static_cast<int32_t>(Math_ISqrt(static_cast<uint32_t>(scaled))));
 }
 
+// Along the right and the lower neighbour of each pixel but those of the last row and column.
+void GridEdges(Plane<const Pixel3> image, std::span<IntEdge> edges) {
+  const int w = image.width;
+  size_t count = 0;
+  for (int y = 0; y + 1 < image.height; ++y) {
+    for (int x = 0; x + 1 < w; ++x) {
+      const Pixel3 at = image.At(x, y);
+      const int i = y * w + x;
+      edges[count++] = {BendWeight(image.At(std::max(x - 1, 0), y), at, image.At(x + 1, y)), i,
+                        i + 1};
+      edges[count++] = {BendWeight(image.At(x, std::max(y - 1, 0)), at, image.At(x, y + 1)), i,
+                        i + w};
+    }
+  }
+}
+
+// A stable bucket sort by the weight's upper bits.
+void SortByWeight(std::span<const IntEdge> edges, std::span<IntEdge> sorted) {
+  std::array<size_t, kBuckets + 1> starts = {};
+  for (const IntEdge& edge : edges) ++starts[(edge.weight >> kBucketShift) + 1];
+  for (int b = 0; b < kBuckets; ++b) starts[b + 1] += starts[b];
+  for (const IntEdge& edge : edges) sorted[starts[edge.weight >> kBucketShift]++] = edge;
+}
+
+// Joins along the sorted edges; `thresholds` is each root's, with `k` in the bias.
+void JoinRegions(std::span<const IntEdge> sorted, int k, std::span<int32_t> thresholds,
+                 SegUniverse& universe) {
+  const int32_t bias = k * kThresholdScale;
+  std::fill(thresholds.begin(), thresholds.end(), bias);
+  for (const IntEdge& edge : sorted) {
+    const int a = SegUniverse_Find(universe, edge.a), b = SegUniverse_Find(universe, edge.b);
+    if (a == b || edge.weight == kWeightCap) continue;
+    if (edge.weight > thresholds[a] || edge.weight > thresholds[b]) continue;
+    SegUniverse_Join(universe, a, b);
+    const int root = SegUniverse_Find(universe, a);
+    thresholds[root] = edge.weight + bias / SegUniverse_Size(universe, root);
+  }
+}
+
+// Labels the pixels by root in raster order, with `root_labels` as each root's label, and counts
+// the pixels of each label. Returns the next free label.
+int LabelRegions(SegUniverse& universe, std::span<int32_t> root_labels, std::span<int32_t> labels,
+                 std::vector<int>& sizes) {
+  std::fill(root_labels.begin(), root_labels.end(), 0);
+  int next = 1;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    int32_t& label = root_labels[SegUniverse_Find(universe, static_cast<int>(i))];
+    if (label == 0) {
+      label = next;
+      next = std::min(next + 1, kMaxSegmentLabel);
+    }
+    labels[i] = label;
+    ++sizes[label];
+  }
+  return next;
+}
+
+// Writes 1 to kLargestRegions into the pixels of the largest labels, largest first, and 0
+// elsewhere. The labels are in raster order over `width` pixels; `sizes` is used up.
+void MarkLargest(std::span<const int32_t> labels, int width, std::vector<int>& sizes, Plane8 mask) {
+  std::array<int, kLargestRegions> chosen = {};
+  for (int& pick : chosen) {
+    pick = static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+    sizes[pick] = kChosenCount;
+  }
+  FillPlane(mask, 0);
+  for (int t = 0; t < kLargestRegions; ++t) {
+    for (size_t i = 0; i < labels.size(); ++i) {
+      uint8_t& out = mask.At(static_cast<int>(i) % width, static_cast<int>(i) / width);
+      if (labels[i] == chosen[t] && out == 0) out = static_cast<uint8_t>(t + 1);
+    }
+  }
+}
+
 }  // namespace
 
 int GraphSeg_SegmentLargest(MemContext context, Plane<const Pixel3> image, Plane8 mask, int k) {
@@ -59,59 +133,13 @@ int GraphSeg_SegmentLargest(MemContext context, Plane<const Pixel3> image, Plane
       SegUniverse_Create(context, n, universe) != Status::kOk) {
     return 0;
   }
-  size_t count = 0;
-  for (int y = 0; y + 1 < h; ++y) {
-    for (int x = 0; x + 1 < w; ++x) {
-      const Pixel3 at = image.At(x, y);
-      const int i = y * w + x;
-      edges[count++] = {BendWeight(image.At(std::max(x - 1, 0), y), at, image.At(x + 1, y)), i,
-                        i + 1};
-      edges[count++] = {BendWeight(image.At(x, std::max(y - 1, 0)), at, image.At(x, y + 1)), i,
-                        i + w};
-    }
-  }
-  // A stable bucket sort by the weight's upper bits.
-  std::array<size_t, kBuckets + 1> starts = {};
-  for (const IntEdge& edge : edges) ++starts[(edge.weight >> kBucketShift) + 1];
-  for (int b = 0; b < kBuckets; ++b) starts[b + 1] += starts[b];
-  for (const IntEdge& edge : edges) sorted[starts[edge.weight >> kBucketShift]++] = edge;
-
-  const int32_t bias = k * kThresholdScale;
-  std::fill(thresholds.begin(), thresholds.end(), bias);
-  for (const IntEdge& edge : sorted) {
-    const int a = SegUniverse_Find(universe, edge.a), b = SegUniverse_Find(universe, edge.b);
-    if (a == b || edge.weight == kWeightCap) continue;
-    if (edge.weight > thresholds[a] || edge.weight > thresholds[b]) continue;
-    SegUniverse_Join(universe, a, b);
-    const int root = SegUniverse_Find(universe, a);
-    thresholds[root] = edge.weight + bias / SegUniverse_Size(universe, root);
-  }
-
-  // Labels by root in raster order, reusing the thresholds as each root's label.
-  std::fill(thresholds.begin(), thresholds.end(), 0);
+  GridEdges(image, edges.Span());
+  SortByWeight(edges.Span(), sorted.Span());
+  JoinRegions(sorted.Span(), k, thresholds.Span(), universe);
+  // The thresholds are done with, and serve again as the roots' labels.
   std::vector<int> sizes(kMaxSegmentLabel + 1);
-  int next = 1;
-  for (int i = 0; i < n; ++i) {
-    int32_t& label = thresholds[SegUniverse_Find(universe, i)];
-    if (label == 0) {
-      label = next;
-      next = std::min(next + 1, kMaxSegmentLabel);
-    }
-    labels[i] = label;
-    ++sizes[label];
-  }
-  std::array<int, kLargestRegions> chosen = {};
-  for (int& pick : chosen) {
-    pick = static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
-    sizes[pick] = kChosenCount;
-  }
-  FillPlane(mask, 0);
-  for (int t = 0; t < kLargestRegions; ++t) {
-    for (int i = 0; i < n; ++i) {
-      uint8_t& out = mask.At(i % w, i / w);
-      if (labels[i] == chosen[t] && out == 0) out = static_cast<uint8_t>(t + 1);
-    }
-  }
+  const int next = LabelRegions(universe, thresholds.Span(), labels.Span(), sizes);
+  MarkLargest(labels.Span(), w, sizes, mask);
   return next;
 }
 

@@ -101,6 +101,41 @@ Status SplitYuv(MemContext context, const ImageDescriptor& src, PlaneBuffer<uint
   return Status::kOk;
 }
 
+// A BGR24 source resized to `size` and then weighed into gray.
+Status ResizeBgrToGray(MemContext context, const ImageDescriptor& src, Plane8 dst, Size size) {
+  PlaneBuffer<Pixel3> bgr;
+  RETURN_IF_ERROR(bgr.Allocate(context, size));
+  RETURN_IF_ERROR(Resize_BilinearChannels(context, PlaneBytes(src, 0), AsBytes<Pixel3>(bgr), 3));
+  for (int y : dst.Rows()) {
+    for (int x = 0; x < size.width; ++x) {
+      const Pixel3 p = bgr.At(x, y);
+      dst.At(x, y) = static_cast<uint8_t>(
+          (kGrayB * p.channel[0] + kGrayG * p.channel[1] + kGrayR * p.channel[2]) >> kGrayBits);
+    }
+  }
+  return Status::kOk;
+}
+
+// Luma and chroma pairs resized to `size` apart, and then converted into BGR.
+Status ResizeYuvToBgr(MemContext context, ConstPlane8 luma, ConstChromaPlane chroma, Plane8 dst,
+                      Size size) {
+  PlaneBuffer<uint8_t> sized_luma;
+  PlaneBuffer<ChromaPair> sized_chroma;
+  RETURN_IF_ERROR(sized_luma.Allocate(context, size));
+  RETURN_IF_ERROR(sized_chroma.Allocate(context, size));
+  RETURN_IF_ERROR(Resize_BilinearChannels(context, luma, sized_luma, 1));
+  RETURN_IF_ERROR(Resize_BilinearChannels(context, AsBytes<const ChromaPair>(chroma),
+                                          AsBytes<ChromaPair>(sized_chroma), 2));
+  for (int y : dst.Rows()) {
+    for (int x = 0; x < size.width; ++x) {
+      const ChromaPair uv = sized_chroma.At(x, y);
+      const Pixel3 bgr = BgrOfYuv(sized_luma.At(x, y), uv.first, uv.second);
+      std::copy_n(bgr.channel, 3, dst.Row(y) + 3 * x);
+    }
+  }
+  return Status::kOk;
+}
+
 }  // namespace
 
 void Resize_BilinearImageQ16(const ImageDescriptor& src, const ImageDescriptor& dst) {
@@ -161,18 +196,8 @@ void Image_RescaleInPlace(Plane8 bytes, int bytes_per_pixel, float sx, float sy)
 Status Resize_ToBgrOrGray(MemContext context, const ImageDescriptor& src, Plane8 dst, bool color) {
   const Size size = {dst.width / (color ? 3 : 1), dst.height};
   if (src.format == TD_COLOR_FMT_BGR24) {
-    if (color) return Resize_BilinearChannels(context, PlaneBytes(src, 0), dst, 3);
-    PlaneBuffer<Pixel3> bgr;
-    RETURN_IF_ERROR(bgr.Allocate(context, size));
-    RETURN_IF_ERROR(Resize_BilinearChannels(context, PlaneBytes(src, 0), AsBytes<Pixel3>(bgr), 3));
-    for (int y : dst.Rows()) {
-      for (int x = 0; x < size.width; ++x) {
-        const Pixel3 p = bgr.At(x, y);
-        dst.At(x, y) = static_cast<uint8_t>(
-            (kGrayB * p.channel[0] + kGrayG * p.channel[1] + kGrayR * p.channel[2]) >> kGrayBits);
-      }
-    }
-    return Status::kOk;
+    return color ? Resize_BilinearChannels(context, PlaneBytes(src, 0), dst, 3)
+                 : ResizeBgrToGray(context, src, dst, size);
   }
   if (src.format != TD_COLOR_FMT_YUYV && !IsSemiPlanar420(src.format)) {
     return Status::kUnsupportedFormat;
@@ -181,26 +206,10 @@ Status Resize_ToBgrOrGray(MemContext context, const ImageDescriptor& src, Plane8
   PlaneBuffer<ChromaPair> chroma;
   RETURN_IF_ERROR(SplitYuv(context, src, split_luma, chroma));
   const ConstPlane8 luma = src.format == TD_COLOR_FMT_YUYV ? ConstPlane8(split_luma) : LumaOf(src);
-  if (!color) {
-    BilinearResizer resizer;
-    RETURN_IF_ERROR(resizer.Prepare(context, luma.size(), size, 1));
-    Resize_PlaneRows(resizer, luma, dst, dst.Rows());
-    return Status::kOk;
-  }
-  PlaneBuffer<uint8_t> sized_luma;
-  PlaneBuffer<ChromaPair> sized_chroma;
-  RETURN_IF_ERROR(sized_luma.Allocate(context, size));
-  RETURN_IF_ERROR(sized_chroma.Allocate(context, size));
-  RETURN_IF_ERROR(Resize_BilinearChannels(context, luma, sized_luma, 1));
-  RETURN_IF_ERROR(Resize_BilinearChannels(context, AsBytes<const ChromaPair>(chroma),
-                                          AsBytes<ChromaPair>(sized_chroma), 2));
-  for (int y : dst.Rows()) {
-    for (int x = 0; x < size.width; ++x) {
-      const ChromaPair uv = sized_chroma.At(x, y);
-      const Pixel3 bgr = BgrOfYuv(sized_luma.At(x, y), uv.first, uv.second);
-      std::copy_n(bgr.channel, 3, dst.Row(y) + 3 * x);
-    }
-  }
+  if (color) return ResizeYuvToBgr(context, luma, chroma, dst, size);
+  BilinearResizer resizer;
+  RETURN_IF_ERROR(resizer.Prepare(context, luma.size(), size, 1));
+  Resize_PlaneRows(resizer, luma, dst, dst.Rows());
   return Status::kOk;
 }
 

@@ -52,13 +52,53 @@ Status ConfidenceOf(MemContext context, ConstPlane8 map, int threshold,
   return Status::kOk;
 }
 
+// Solves for the map with the guide's edges, then takes out specks and smooths it.
+Status SolveWith(MemContext context, Plane<const Pixel3> guide, Plane8 map,
+                 Plane<const float> confidence, int smoothings) {
+  RETURN_IF_ERROR(EdgeAwareSolver_Refine(context, guide, map, confidence));
+  RETURN_IF_ERROR(MedianFilter_InPlace(context, map, kMedianWindow));
+  return DomainTransform_SmoothMap(context, map, smoothings, kSmoothSpace, kSmoothRange);
+}
+
 Status Solve(MemContext context, Plane<const Pixel3> guide, Plane8 map, int threshold,
              int smoothings) {
   PlaneBuffer<float> confidence;
   RETURN_IF_ERROR(ConfidenceOf(context, map, threshold, confidence));
-  RETURN_IF_ERROR(EdgeAwareSolver_Refine(context, guide, map, confidence));
-  RETURN_IF_ERROR(MedianFilter_InPlace(context, map, kMedianWindow));
-  return DomainTransform_SmoothMap(context, map, smoothings, kSmoothSpace, kSmoothRange);
+  return SolveWith(context, guide, map, confidence, smoothings);
+}
+
+// The guide at half its size, as BGR.
+Status HalfGuide(MemContext context, const ImageDescriptor& guide, PlaneBuffer<Pixel3>& bgr) {
+  const Size half_size = SizeOf(guide).Halved();
+  RETURN_IF_ERROR(bgr.Allocate(context, half_size));
+  const ImageDescriptor half_guide = {TD_COLOR_FMT_BGR24,
+                                      half_size.width,
+                                      half_size.height,
+                                      {AsBytes<Pixel3>(bgr).data},
+                                      {static_cast<int32_t>(bgr.stride)}};
+  return Image_ResizeToBGR(context, 0.5f, 0.5f, guide, half_guide);
+}
+
+// Every second pixel of every second row of `map`, inverted where it is valid and kHalfHoleLevel
+// elsewhere, and the confidence of each. The inverted levels all lie above 255 - threshold, so the
+// confidence is taken from the map's own levels.
+void SampleHalf(ConstPlane8 map, int threshold, Plane8 half, Plane<float> confidence) {
+  for (int y : half.Rows()) {
+    for (int x = 0; x < half.width; ++x) {
+      const uint8_t level = map.At(2 * x, 2 * y);
+      half.At(x, y) = level < threshold ? static_cast<uint8_t>(255 - level) : kHalfHoleLevel;
+      confidence.At(x, y) = level < threshold ? kValidConfidence : kHoleConfidence;
+    }
+  }
+}
+
+// Each pixel of `half` into the 2 x 2 block of `map` over it; an odd last row or column repeats.
+void SpreadBack(ConstPlane8 half, Plane8 map) {
+  for (int y : map.Rows()) {
+    for (int x = 0; x < map.width; ++x) {
+      map.At(x, y) = half.At(std::min(x / 2, half.width - 1), std::min(y / 2, half.height - 1));
+    }
+  }
 }
 
 }  // namespace
@@ -66,39 +106,15 @@ Status Solve(MemContext context, Plane<const Pixel3> guide, Plane8 map, int thre
 Status DepthMap_RefineHalf(MemContext context, Plane8 map, const ImageDescriptor& guide) {
   if (SizeOf(guide) != map.size()) return Status::kInvalidArgument;
   const int threshold = ThresholdFor(SizeOf(guide));
-  const Size half_size = map.size().Halved();
   PlaneBuffer<uint8_t> half;
   PlaneBuffer<Pixel3> bgr;
-  RETURN_IF_ERROR(half.Allocate(context, half_size));
-  RETURN_IF_ERROR(bgr.Allocate(context, half_size));
-  const ImageDescriptor half_guide = {TD_COLOR_FMT_BGR24,
-                                      half_size.width,
-                                      half_size.height,
-                                      {AsBytes<Pixel3>(bgr).data},
-                                      {static_cast<int32_t>(bgr.stride)}};
-  RETURN_IF_ERROR(Image_ResizeToBGR(context, 0.5f, 0.5f, guide, half_guide));
-  for (int y : half.Rows()) {
-    for (int x = 0; x < half.width; ++x) {
-      const uint8_t level = map.At(2 * x, 2 * y);
-      half.At(x, y) = level < threshold ? static_cast<uint8_t>(255 - level) : kHalfHoleLevel;
-    }
-  }
-  // The inverted levels all lie above 255 - threshold, so the confidence is taken before them.
   PlaneBuffer<float> confidence;
-  RETURN_IF_ERROR(confidence.Allocate(context, half_size));
-  for (int y : half.Rows()) {
-    for (int x = 0; x < half.width; ++x) {
-      confidence.At(x, y) = map.At(2 * x, 2 * y) < threshold ? kValidConfidence : kHoleConfidence;
-    }
-  }
-  RETURN_IF_ERROR(EdgeAwareSolver_Refine(context, bgr, half, confidence));
-  RETURN_IF_ERROR(MedianFilter_InPlace(context, half, kMedianWindow));
-  RETURN_IF_ERROR(DomainTransform_SmoothMap(context, half, 1, kSmoothSpace, kSmoothRange));
-  for (int y : map.Rows()) {
-    for (int x = 0; x < map.width; ++x) {
-      map.At(x, y) = half.At(std::min(x / 2, half.width - 1), std::min(y / 2, half.height - 1));
-    }
-  }
+  RETURN_IF_ERROR(half.Allocate(context, map.size().Halved()));
+  RETURN_IF_ERROR(HalfGuide(context, guide, bgr));
+  RETURN_IF_ERROR(confidence.Allocate(context, half.size()));
+  SampleHalf(map, threshold, half, confidence);
+  RETURN_IF_ERROR(SolveWith(context, bgr, half, confidence, 1));
+  SpreadBack(half, map);
   return Status::kOk;
 }
 

@@ -30,15 +30,16 @@ Pixel3 Rgb(const Pixel3& pixel, bool bgr) {
   return bgr ? Pixel3{{pixel.channel[2], pixel.channel[1], pixel.channel[0]}} : pixel;
 }
 
-uint8_t ClampToByte(float value) {
+// Rounds half up, where ClampToByte truncates.
+uint8_t RoundToByte(float value) {
   return static_cast<uint8_t>(std::clamp(value + 0.5f, 0.0f, 255.0f));
 }
 
 Pixel3 BgrOfYuv(int y, int u, int v) {
   const float cu = static_cast<float>(u - 128), cv = static_cast<float>(v - 128);
   const float luma = static_cast<float>(y);
-  return {{ClampToByte(luma + kUToB * cu), ClampToByte(luma - kUToG * cv - kVToG * cu),
-           ClampToByte(luma + kVToR * cv)}};
+  return {{RoundToByte(luma + kUToB * cu), RoundToByte(luma - kUToG * cv - kVToG * cu),
+           RoundToByte(luma + kVToR * cv)}};
 }
 
 // The source as BGR at its own size.

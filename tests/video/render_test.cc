@@ -164,11 +164,13 @@ TEST(BlurLayers, UseTheFamilyOfTheModeAndDoubleIt) {
     EXPECT_TRUE(SamePlanes(doubled.luma, TestPlane8::Of(doubled.luma.size(), [&](int x, int y) {
                              return CentreDoubled(dst.luma, x, y);
                            })));
+    const auto first =
+        TestPlane8::Of(size.Halved(), [&](int x, int y) { return dst.chroma.At(x, y).first; });
     const auto second =
         TestPlane8::Of(size.Halved(), [&](int x, int y) { return dst.chroma.At(x, y).second; });
     EXPECT_TRUE(SamePlanes(
         doubled.chroma, TestPlane<ChromaPair>::Of(doubled.chroma.size(), [&](int x, int y) {
-          return ChromaPair{doubled.chroma.At(x, y).first, SampleDoubled(second, x, y)};
+          return ChromaPair{SampleDoubled(first, x, y), SampleDoubled(second, x, y)};
         })));
   }
 }

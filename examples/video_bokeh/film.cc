@@ -30,7 +30,7 @@ FrameSource::FrameSource(const std::string& path, const std::string& raw_size)
 }
 
 bool FrameSource::Advance() {
-  if (!stream_.is_open()) return stream_.good();
+  if (!stream_.is_open()) return true;  // a picture is its own next frame
   const std::streamsize bytes = std::streamsize{3} * frame_.width() * frame_.height() / 2;
   return stream_.read(reinterpret_cast<char*>(Descriptor().plane[0]), bytes).good();
 }

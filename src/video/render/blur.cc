@@ -7,17 +7,17 @@
 namespace lumiset {
 namespace {
 
-using Taps3 = SeparableKernel<1, 2, 1>;
-using Taps5 = SeparableKernel<1, 4, 6, 4, 1>;
+using Kernel3 = SeparableKernel<1, 2, 1>;
+using Kernel5 = SeparableKernel<1, 4, 6, 4, 1>;
 // Unlike Gaussian7x7_Parallel's, this family repeats the edge pixels beyond the ends of a row.
-using Taps7 = SeparableKernel<8, 28, 56, 72, 56, 28, 8>;
-using Taps9 = SeparableKernel<4, 13, 30, 51, 60, 51, 30, 13, 4>;
+using Kernel7 = SeparableKernel<8, 28, 56, 72, 56, 28, 8>;
+using Kernel9 = SeparableKernel<4, 13, 30, 51, 60, 51, 30, 13, 4>;
 
-template <typename Taps, typename Pixel, typename RunRows>
+template <typename Kernel, typename Pixel, typename RunRows>
 Status BlurBands(ParallelEngine* pool, int bands, Plane<const Pixel> src, Plane<Pixel> dst,
                  MemContext scratch, RunRows run_rows) {
   const Size ring = {src.width * static_cast<int>(sizeof(Pixel)),
-                     static_cast<int>(Taps::kTaps.size())};
+                     static_cast<int>(Kernel::kTaps.size())};
   return ForEachStripWithScratch<uint16_t>(
       pool, BandsFor(pool, bands, src.height), ring,
       [&](RowRange rows, Plane<uint16_t> sums) { run_rows(src, dst, sums, rows); }, scratch);
@@ -26,74 +26,76 @@ Status BlurBands(ParallelEngine* pool, int bands, Plane<const Pixel> src, Plane<
 }  // namespace
 
 void VideoBlur_Row5(const uint8_t* src, uint16_t* out, int width) {
-  SeparableRowPass<Taps5, 1>(src, out, width);
+  SeparableRowPass<Kernel5, 1>(src, out, width);
 }
 void VideoBlur_Row7(const uint8_t* src, uint16_t* out, int width) {
-  SeparableRowPass<Taps7, 1>(src, out, width);
+  SeparableRowPass<Kernel7, 1>(src, out, width);
 }
 void VideoBlur_Row9(const uint8_t* src, uint16_t* out, int width) {
-  SeparableRowPass<Taps9, 1>(src, out, width);
+  SeparableRowPass<Kernel9, 1>(src, out, width);
 }
 void VideoBlur_Row3Pairs(const ChromaPair* src, uint16_t* out, int pairs) {
-  SeparableRowPass<Taps3, 2>(reinterpret_cast<const uint8_t*>(src), out, 2 * pairs);
+  SeparableRowPass<Kernel3, 2>(reinterpret_cast<const uint8_t*>(src), out, 2 * pairs);
 }
 void VideoBlur_Row5Pairs(const ChromaPair* src, uint16_t* out, int pairs) {
-  SeparableRowPass<Taps5, 2>(reinterpret_cast<const uint8_t*>(src), out, 2 * pairs);
+  SeparableRowPass<Kernel5, 2>(reinterpret_cast<const uint8_t*>(src), out, 2 * pairs);
 }
 
 void VideoBlur_Col5(const uint16_t* const* rows, uint8_t* out, int width) {
-  SeparableColumnPass<Taps5>(rows, out, width);
+  SeparableColumnPass<Kernel5>(rows, out, width);
 }
 void VideoBlur_Col7(const uint16_t* const* rows, uint8_t* out, int width) {
-  SeparableColumnPass<Taps7>(rows, out, width);
+  SeparableColumnPass<Kernel7>(rows, out, width);
 }
 void VideoBlur_Col9(const uint16_t* const* rows, uint8_t* out, int width) {
-  SeparableColumnPass<Taps9>(rows, out, width);
+  SeparableColumnPass<Kernel9>(rows, out, width);
 }
 void VideoBlur_Col3Pairs(const uint16_t* const* rows, ChromaPair* out, int pairs) {
-  SeparableColumnPass<Taps3>(rows, reinterpret_cast<uint8_t*>(out), 2 * pairs);
+  SeparableColumnPass<Kernel3>(rows, reinterpret_cast<uint8_t*>(out), 2 * pairs);
 }
 void VideoBlur_Col5Pairs(const uint16_t* const* rows, ChromaPair* out, int pairs) {
-  SeparableColumnPass<Taps5>(rows, reinterpret_cast<uint8_t*>(out), 2 * pairs);
+  SeparableColumnPass<Kernel5>(rows, reinterpret_cast<uint8_t*>(out), 2 * pairs);
 }
 
 void VideoBlur_Luma5Rows(ConstPlane8 src, Plane8 dst, Plane<uint16_t> ring, RowRange rows) {
-  SeparableBlurRows<Taps5::kRadius>(src, dst, ring, rows, VideoBlur_Row5, VideoBlur_Col5);
+  SeparableBlurRows<Kernel5::kRadius>(src, dst, ring, rows, VideoBlur_Row5, VideoBlur_Col5);
 }
 void VideoBlur_Luma7Rows(ConstPlane8 src, Plane8 dst, Plane<uint16_t> ring, RowRange rows) {
-  SeparableBlurRows<Taps7::kRadius>(src, dst, ring, rows, VideoBlur_Row7, VideoBlur_Col7);
+  SeparableBlurRows<Kernel7::kRadius>(src, dst, ring, rows, VideoBlur_Row7, VideoBlur_Col7);
 }
 void VideoBlur_Luma9Rows(ConstPlane8 src, Plane8 dst, Plane<uint16_t> ring, RowRange rows) {
-  SeparableBlurRows<Taps9::kRadius>(src, dst, ring, rows, VideoBlur_Row9, VideoBlur_Col9);
+  SeparableBlurRows<Kernel9::kRadius>(src, dst, ring, rows, VideoBlur_Row9, VideoBlur_Col9);
 }
 void VideoBlur_Chroma3Rows(ConstChromaPlane src, ChromaPlane dst, Plane<uint16_t> ring,
                            RowRange rows) {
-  SeparableBlurRows<Taps3::kRadius>(src, dst, ring, rows, VideoBlur_Row3Pairs, VideoBlur_Col3Pairs);
+  SeparableBlurRows<Kernel3::kRadius>(src, dst, ring, rows, VideoBlur_Row3Pairs,
+                                      VideoBlur_Col3Pairs);
 }
 void VideoBlur_Chroma5Rows(ConstChromaPlane src, ChromaPlane dst, Plane<uint16_t> ring,
                            RowRange rows) {
-  SeparableBlurRows<Taps5::kRadius>(src, dst, ring, rows, VideoBlur_Row5Pairs, VideoBlur_Col5Pairs);
+  SeparableBlurRows<Kernel5::kRadius>(src, dst, ring, rows, VideoBlur_Row5Pairs,
+                                      VideoBlur_Col5Pairs);
 }
 
 Status VideoBlur_Luma5(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst,
                        MemContext scratch) {
-  return BlurBands<Taps5>(pool, bands, src, dst, scratch, VideoBlur_Luma5Rows);
+  return BlurBands<Kernel5>(pool, bands, src, dst, scratch, VideoBlur_Luma5Rows);
 }
 Status VideoBlur_Luma7(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst,
                        MemContext scratch) {
-  return BlurBands<Taps7>(pool, bands, src, dst, scratch, VideoBlur_Luma7Rows);
+  return BlurBands<Kernel7>(pool, bands, src, dst, scratch, VideoBlur_Luma7Rows);
 }
 Status VideoBlur_Luma9(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst,
                        MemContext scratch) {
-  return BlurBands<Taps9>(pool, bands, src, dst, scratch, VideoBlur_Luma9Rows);
+  return BlurBands<Kernel9>(pool, bands, src, dst, scratch, VideoBlur_Luma9Rows);
 }
 Status VideoBlur_Chroma3(ParallelEngine* pool, int bands, ConstChromaPlane src, ChromaPlane dst,
                          MemContext scratch) {
-  return BlurBands<Taps3>(pool, bands, src, dst, scratch, VideoBlur_Chroma3Rows);
+  return BlurBands<Kernel3>(pool, bands, src, dst, scratch, VideoBlur_Chroma3Rows);
 }
 Status VideoBlur_Chroma5(ParallelEngine* pool, int bands, ConstChromaPlane src, ChromaPlane dst,
                          MemContext scratch) {
-  return BlurBands<Taps5>(pool, bands, src, dst, scratch, VideoBlur_Chroma5Rows);
+  return BlurBands<Kernel5>(pool, bands, src, dst, scratch, VideoBlur_Chroma5Rows);
 }
 
 Status VideoEngine_BlurLayers(MemContext scratch, ParallelEngine* pool, BlurMode mode,

@@ -45,8 +45,11 @@ uint8_t MeanOf4x4(const uint8_t* corner, ptrdiff_t stride) {
     const uint64_t bytes = uint64_t{upper} << 32 | lower;
     return (bytes & kEvenBytes) + (bytes >> 8 & kEvenBytes);
   };
+  constexpr uint64_t kSumOfLanes = 0x0001000100010001;  // gathers the lanes' sum into the top one
+  constexpr int kTopLane = 48;
+  constexpr int kSixteenPixelsBits = 4;
   const uint64_t lanes = two_rows(corner) + two_rows(corner + 2 * stride);
-  return static_cast<uint8_t>(lanes * 0x0001000100010001 >> 48 >> 4);
+  return static_cast<uint8_t>(lanes * kSumOfLanes >> kTopLane >> kSixteenPixelsBits);
 }
 
 // The sum of a byte, the one `step` further, and the two below them.

@@ -49,6 +49,40 @@ int Pulled(int from, int to, int frame, int frames) {
   return from + (to - from) * std::clamp(3.0 * frame / frames - 1, 0.0, 1.0);
 }
 
+// Where the focus is pulled from and to, in pixels of LEFT, and how strong the blur is.
+struct FocusPull {
+  int x0, y0, x1, y1;
+  int level;
+};
+
+FocusPull ParsePull(const std::vector<std::string>& args, const ImageDescriptor& main) {
+  const auto column = [&](int arg) { return ParseNumber(args[arg], "X", 0, main.width - 1); };
+  const auto row = [&](int arg) { return ParseNumber(args[arg], "Y", 0, main.height - 1); };
+  return {column(2), row(3), column(4), row(5), ParseNumber(args[6], "LEVEL", 0, 100)};
+}
+
+// Plays up to `frames` pairs into `film` at the frame rate. Depth is computed beside the frames, so
+// a stream played too fast would end before it has any.
+void Play(void* camera, FrameSource& left, FrameSource& right, const FocusPull& pull, int frames,
+          FilmWriter& film) {
+  const ImageDescriptor main = left.Descriptor(), aux = right.Descriptor();
+  Frame result(main.width, main.height);
+  ImageDescriptor out = result.Descriptor();
+  VideoProcessParam param = {.level = pull.level, .focus_request = 1};
+  const auto start = std::chrono::steady_clock::now();
+  int32_t status = LUMISET_OK;
+  for (int frame = 0; frame < frames && left.Advance() && right.Advance(); ++frame) {
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(frame) / kFramesPerSecond);
+    param.x = Pulled(pull.x0, pull.x1, frame, frames);
+    param.y = Pulled(pull.y0, pull.y1, frame, frames);
+    status = QNR_TAMO_Process_T(camera, &main, &aux, &out, &param);
+    // While it is only the depth that is unusable, frames come out unblurred and the film goes on.
+    if (status < LUMISET_RECTIFICATION_FAILED) Check(status, "render");
+    film.Write(out);
+  }
+  Check(status, "blur the end of the film");
+}
+
 void Run(const std::vector<std::string>& args) {
   auto options = ParseOptions(
       {args.begin() + kRequiredWords, args.end()},
@@ -56,31 +90,12 @@ void Run(const std::vector<std::string>& args) {
   const int frames = ParseNumber(options["--frames"], "the number of frames", 1, 1000000);
   FrameSource left(args[0], options["--raw"]), right(args[1], options["--raw"]);
   const ImageDescriptor main = left.Descriptor(), aux = right.Descriptor();
-  const auto column = [&](int arg) { return ParseNumber(args[arg], "X", 0, main.width - 1); };
-  const auto row = [&](int arg) { return ParseNumber(args[arg], "Y", 0, main.height - 1); };
-  const int x0 = column(2), y0 = row(3), x1 = column(4), y1 = row(5);
-  VideoProcessParam param = {.level = ParseNumber(args[6], "LEVEL", 0, 100), .focus_request = 1};
-
+  const FocusPull pull = ParsePull(args, main);
   const VideoHandle camera =
       OpenCamera({main.width, main.height, aux.width, aux.height},
                  ParseRotation(options["--rotation"]), options["--calibration"]);
   FilmWriter film(args[7], main.width, main.height);
-  Frame result(main.width, main.height);
-  ImageDescriptor out = result.Descriptor();
-
-  // Depth is computed beside the frames, so a stream played too fast would end before it has any.
-  const auto start = std::chrono::steady_clock::now();
-  int32_t status = LUMISET_OK;
-  for (int frame = 0; frame < frames && left.Advance() && right.Advance(); ++frame) {
-    std::this_thread::sleep_until(start + std::chrono::duration<double>(frame) / kFramesPerSecond);
-    param.x = Pulled(x0, x1, frame, frames);
-    param.y = Pulled(y0, y1, frame, frames);
-    status = QNR_TAMO_Process_T(camera.get(), &main, &aux, &out, &param);
-    // While it is only the depth that is unusable, frames come out unblurred and the film goes on.
-    if (status < LUMISET_RECTIFICATION_FAILED) Check(status, "render");
-    film.Write(out);
-  }
-  Check(status, "blur the end of the film");
+  Play(camera.get(), left, right, pull, frames, film);
 }
 
 }  // namespace

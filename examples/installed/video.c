@@ -14,7 +14,7 @@ int32_t play(const CaliData* calib, const CameraImageInfo* info, int32_t x, int3
   param.x = x, param.y = y, param.level = 80, param.focus_request = 1, param.face_count = 0;
   while (!status && next(&main, &aux, &out)) {
     status = QNR_TAMO_Process_T(video, &main, &aux, &out, &param);
-    if (status > LUMISET_WRONG_STATE) status = LUMISET_OK; /* a flat scene: `out` is a copy */
+    if (status > LUMISET_WRONG_STATE) status = LUMISET_OK; /* no depth yet: `out` is a copy */
   }
   QNR_TAMO_Uninit_T(&video);
   return status;

@@ -47,9 +47,7 @@ Matrix3d RaysByAngle(const PinholeCamera& camera, Axis varied) {
 }
 
 Matrix3d RaysByFocalExponent(const PinholeCamera& camera) {
-  Matrix3d derivative = camera.InverseIntrinsics() * -kLogOfThree;
-  derivative(2, 2) = 0;
-  return camera.Rotation() * derivative;
+  return camera.Rotation() * camera.InverseIntrinsicsByFocalExponent();
 }
 
 Matrix3d RaysByCentre(const PinholeCamera& camera, Axis axis, int image_side) {
@@ -72,6 +70,12 @@ Matrix3d PinholeCamera::Rotation() const {
 
 Matrix3d PinholeCamera::InverseIntrinsics() const {
   return {1 / focal, 0, -centre_x / focal, 0, 1 / focal, -centre_y / focal, 0, 0, 1};
+}
+
+Matrix3d PinholeCamera::InverseIntrinsicsByFocalExponent() const {
+  Matrix3d derivative = InverseIntrinsics() * -kLogOfThree;
+  derivative(2, 2) = 0;
+  return derivative;
 }
 
 CameraPair::CameraPair(std::span<const double> params, Size image_size) : image(image_size) {

@@ -39,6 +39,8 @@ struct PinholeCamera {
 
   Matrix3<double> Rotation() const;
   Matrix3<double> InverseIntrinsics() const;
+  // Its derivative by the focal exponent: -ln 3 times its upper two rows, as the last is constant.
+  Matrix3<double> InverseIntrinsicsByFocalExponent() const;
 };
 
 // Of the main and the auxiliary image.

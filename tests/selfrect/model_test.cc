@@ -113,6 +113,29 @@ TEST(RectModelTest, TurnsEachCameraInItsOrder) {
   ExpectNear(RectModelC_AuxRotation(p), Turn(kZ, p[4]) * Turn(kY, -p[3]) * Turn(kX, p[2]));
 }
 
+// The twins' inverse intrinsic matrix, with the focal length 3^exponent (width + height).
+Matrix3<double> TwinInverseIntrinsics(double exponent) {
+  const double focal = std::pow(3.0, exponent) * (kSize.width + kSize.height);
+  return {1 / focal, 0, -0.5 * kSize.width / focal, 0, 1 / focal, -0.5 * kSize.height / focal, 0,
+          0,         1};
+}
+
+TEST(RectModelTest, TwinFocalDerivativeScalesTheUpperRowsByMinusLogOfThree) {
+  const DenseVector p = {0.3, -0.2, 0.4, 0.5, 0.1, -0.7};
+  const Matrix3<double> derivative = RectModelC_FocalDerivative(p, kSize);
+  Matrix3<double> expected = TwinInverseIntrinsics(p[5]) * -std::log(3.0);
+  expected(2, 2) = 0;
+  ExpectNear(derivative, expected);
+
+  constexpr double kStep = 1e-6;
+  const Matrix3<double> difference =
+      (TwinInverseIntrinsics(p[5] + kStep) + TwinInverseIntrinsics(p[5] - kStep) * -1) /
+      (2 * kStep);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_NEAR(derivative(i / 3, i % 3), difference(i / 3, i % 3), 1e-9) << i;
+  }
+}
+
 TEST(RectModelTest, AtThePriorOnlyTheRowsCount) {
   const MatchRecord match = {100, 50, 30, 53};
   const RectModelB model({&match, 1}, kSize, DenseVector(9, 100), kFocal, kFocal);

@@ -54,6 +54,10 @@ Matrix3<double> RectModelC_AuxRotation(const DenseVector& params) {
   return AuxTurn(CameraPair::Twins(params, kAnyImage));
 }
 
+Matrix3<double> RectModelC_FocalDerivative(const DenseVector& params, Size image) {
+  return CameraPair::Twins(params, image).main.InverseIntrinsicsByFocalExponent();
+}
+
 CameraPair RectModelA::Cameras(const DenseVector& params) const {
   CameraPair cameras(params, image_);
   if (main_focal_ > 0) cameras.main.focal = main_focal_;

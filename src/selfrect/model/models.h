@@ -76,6 +76,10 @@ Matrix3<double> RectModelB_AuxRotation(const DenseVector& params);
 Matrix3<double> RectModelC_MainRotation(const DenseVector& params);
 Matrix3<double> RectModelC_AuxRotation(const DenseVector& params);
 
+// The derivative of RectModelC's inverse intrinsic matrix by the focal exponent, for the focal
+// length that the exponent gives. The model takes it as 0 when its focal length is known.
+Matrix3<double> RectModelC_FocalDerivative(const DenseVector& params, Size image);
+
 // The rectifying warps for the parameters of a RectModelB. Their last elements are 1.
 HomographyPair Rect_BuildHomographies(const DenseVector& params, Size image);
 

@@ -4,6 +4,16 @@
 
 #include <vector>
 
+#include "depth_map_estimator/census/census_cost.h"
+#include "depth_map_estimator/census/census_transform.h"
+#include "depth_map_estimator/census/cross_aggregate.h"
+#include "depth_map_estimator/census/guided_smooth.h"
+#include "depth_map_estimator/census/region_cleanup.h"
+#include "depth_map_estimator/census/scanline_aggregate.h"
+#include "depth_map_estimator/image_process/area_downscale.h"
+#include "depth_map_estimator/image_process/domain_transform.h"
+#include "depth_map_estimator/image_process/edge_aware_solver.h"
+#include "depth_map_estimator/image_process/median_filter.h"
 #include "imagelib/image.h"
 #include "support/checks.h"
 #include "support/images.h"
@@ -91,6 +101,75 @@ TEST(CensusJob, FindsBothDisparitiesAtEveryRotationAndScale) {
       // 25 levels take 10 map levels each: nearer by 9 pixels is darker by about 90.
       EXPECT_NEAR(MeanIn(pair.map, far) - MeanIn(pair.map, near), 90, 20);
       EXPECT_TRUE(pair.map.PaddingIntact());
+    }
+  }
+}
+
+// The job's map from its stages, called one by one with the settings that the job is to use: a
+// first job, whose coarse map is blended with itself in a preview.
+TestPlane8 StageByStage(const MatcherJob& job, int scale, bool preview) {
+  const Size size = job.main.size();
+  const Size grid = {size.width / scale, size.height / scale};
+  const LevelRange range = {job.min_disparity, job.max_disparity};
+  const int levels = range.Count();
+  TestPlane8 coarse_main(grid, 0), coarse(grid, 0), confidence(grid, 0);
+  TestPlane<Pixel3> coarse_color(grid, 0);
+  DownScale_Area(job.main, coarse_main, scale, 1);
+  DownScale_Area(AsBytes(PixelsOf(job.main_color)), AsBytes<Pixel3>(coarse_color), scale, 3);
+  TestPlane<uint32_t> main_codes(size, 0), aux_codes(size, 0);
+  const CensusOffsets offsets = CensusOffsets_For(size.width);
+  EXPECT_OK(Census_Transform(kProcessHeap, job.main, offsets, main_codes));
+  EXPECT_OK(Census_Transform(kProcessHeap, job.aux, offsets, aux_codes));
+  std::vector<uint16_t> entries(grid.Area() * levels);
+  const CostVolume costs = {entries.data(), grid, levels};
+  CensusCost_Build(main_codes, aux_codes, {scale, job.rotation, range}, costs, false);
+  EXPECT_OK(CrossAggregate_Costs(costs, coarse_color, 501, scale));
+  EXPECT_OK(ScanlineAggregate_Run(kProcessHeap, costs, coarse_main, coarse, confidence));
+  EXPECT_OK(MedianFilter_InPlace(kProcessHeap, coarse, 3));
+  EXPECT_OK(DisparityMap_RegionCleanup(kProcessHeap, coarse_main, coarse, confidence, levels));
+  for (int y : coarse.Rows()) {
+    for (int x = 0; x < grid.width; ++x) coarse.At(x, y) = coarse.At(x, y) * (256 / levels);
+  }
+  if (preview) {
+    const TestPlane8 itself = TestPlane8::CopyOf(coarse);
+    DisparityMap_TemporalBlend(job.motion.x / scale, job.motion.y / scale, job.blend_weight, coarse,
+                               coarse_color, {itself, coarse_color});
+  }
+  TestPlane8 map(size, 0);
+  TestPlane<float> weights(size, 0);
+  for (int y : map.Rows()) {
+    for (int x = 0; x < size.width; ++x) {
+      const int c = std::min(x / scale, grid.width - 1), r = std::min(y / scale, grid.height - 1);
+      const bool covered = x < grid.width * scale && y < grid.height * scale;
+      map.At(x, y) = 255 - coarse.At(c, r);
+      weights.At(x, y) = std::min((covered ? confidence.At(c, r) + 16 : 16) / 256.0f, 0.95f);
+    }
+  }
+  EXPECT_OK(EdgeAwareSolver_Refine(kProcessHeap, PixelsOf(job.main_color), map, weights));
+  EXPECT_OK(MedianFilter_InPlace(kProcessHeap, map, 3));
+  if (job.rotation == 1 || job.rotation == 2) {
+    for (int y : map.Rows()) {
+      for (int x = 0; x < size.width; ++x) map.At(x, y) = 255 - map.At(x, y);
+    }
+  }
+  EXPECT_OK(GuidedSmooth_Color(kProcessHeap, job.main_color, map));
+  EXPECT_OK(DomainTransform_SmoothMap(kProcessHeap, map, 2, 60, preview ? 5 : 30));
+  return map;
+}
+
+TEST(CensusJob, RunsItsStagesInOrderWithTheirSettings) {
+  for (int scale : {kPreviewCostScale, kCaptureCostScale}) {
+    for (int rotation = 0; rotation < 4; ++rotation) {
+      SCOPED_TRACE(testing::Message() << scale << " " << rotation);
+      const Size size = rotation % 2 ? Size{61, 95} : Size{95, 61};
+      Pair pair(size, rotation, 2, 9, {-3, 14});
+      pair.job.blend_weight = 0.3f;
+      pair.job.motion = {4.5f, -2.5f};
+      const bool preview = scale == kPreviewCostScale;
+      const TestPlane8 expected = StageByStage(pair.job, scale, preview);
+      CensusMatcher matcher = Matcher(scale, preview);
+      ASSERT_OK(CensusDepthJob_Run(matcher, pair.job));
+      ASSERT_TRUE((SamePlanes<uint8_t, uint8_t>(pair.map, expected)));
     }
   }
 }

@@ -1,5 +1,7 @@
 // The census matcher's steps after the winner selection.
 
+#include <vector>
+
 #include "depth_map_estimator/census/guided_smooth.h"
 #include "depth_map_estimator/census/map_tools.h"
 #include "depth_map_estimator/census/region_cleanup.h"
@@ -44,6 +46,58 @@ TEST(RegionCleanup, DistrustsLevelsNearTheEndsOfTheRange) {
     TestPlane8 map = TestPlane8::Of(size, [&](int x, int) { return x < 15 ? level : 20; });
     Cleanup(texture, map, Uniform(size, 100), 40);
     EXPECT_EQ(map.At(0, 0), mended ? 20 : level) << level;
+  }
+}
+
+TEST(RegionCleanup, DistrustsSmallRegionsByTheirShapeTextureAndNeighbours) {
+  // Halves at levels 15 and 25 of 40 around an island at 20, on a grid of 1600 pixels: small is
+  // below 16 pixels, tiny below 4.
+  const Size size = {40, 40};
+  const std::vector<Point> square = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1},
+                                     {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+  const std::vector<Point> plus = {{1, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 2}};
+  const std::vector<Point> three = {{0, 0}, {1, 0}, {1, 1}};
+  const std::vector<Point> four = {{0, 0}, {1, 0}, {1, 1}, {1, 2}};
+  const auto line = [](int length) {
+    std::vector<Point> pixels;
+    for (int x = 0; x < length; ++x) pixels.push_back({x, 0});
+    return pixels;
+  };
+  const std::vector<uint8_t> flat = {100}, textured = {0, 255};
+  // Over nine pixels, sum of squares / 10 - (sum / 10)^2 is 1999 and 2000.
+  const std::vector<uint8_t> varied_1999 = {106, 106, 106, 11, 11, 11, 11, 11, 11};
+  const std::vector<uint8_t> varied_2000 = {12, 12, 12, 12, 12, 12, 107, 107, 107};
+  struct Case {
+    std::vector<Point> pixels;
+    bool on_seam;  // touching both halves, else inside the left one
+    std::vector<uint8_t> intensities;
+    bool mended;
+  };
+  const Case cases[] = {
+      {square, true, flat, true},          // small, compact and untextured
+      {square, true, textured, false},     //
+      {square, true, varied_1999, true},   //
+      {square, true, varied_2000, false},  //
+      {plus, true, flat, false},           // not compact
+      {three, true, textured, true},       // tiny
+      {four, true, textured, false},       //
+      {line(15), false, textured, true},   // small, with a single neighbour
+      {line(16), false, textured, false},  //
+  };
+  for (const Case& island : cases) {
+    SCOPED_TRACE(testing::Message() << island.pixels.size() << " " << island.on_seam << " "
+                                    << int(island.intensities[0]));
+    TestPlane8 map = TestPlane8::Of(size, [](int x, int) { return x < 20 ? 15 : 25; });
+    TestPlane8 intensity = TestPlane8::Noise(size, 6);
+    const Point origin = island.on_seam ? Point{19, 10} : Point{3, 10};
+    for (size_t i = 0; i < island.pixels.size(); ++i) {
+      const Point p = {origin.x + island.pixels[i].x, origin.y + island.pixels[i].y};
+      map.At(p.x, p.y) = 20;
+      intensity.At(p.x, p.y) = island.intensities[i % island.intensities.size()];
+    }
+    Cleanup(intensity, map, Uniform(size, 100), 40);
+    const Point first = {origin.x + island.pixels[0].x, origin.y + island.pixels[0].y};
+    EXPECT_EQ(map.At(first.x, first.y) != 20, island.mended);
   }
 }
 

@@ -249,6 +249,101 @@ TEST(GuidedSmooth, ColourFormBlendsTheRowAboveOnItsFourfoldScale) {
   EXPECT_LT(map.At(39, 3), 100);
 }
 
+// The two forms written out pass by pass: `bytes(x, y, c)` is byte c of guide pixel (x, y).
+template <typename Bytes>
+int GuideDistance(const Bytes& bytes, int x0, int y0, int x1, int y1) {
+  int sum = 0;
+  for (int c = 0; c < 3; ++c) sum += std::abs(bytes(x0, y0, c) - bytes(x1, y1, c));
+  return sum;
+}
+
+template <typename Bytes>
+TestPlane8 ReferenceColourSmooth(const Bytes& bytes, ConstPlane8 map) {
+  const int w = map.width, h = map.height;
+  const auto weight = [&](int x0, int y0, int x1, int y1) {
+    return int{GuidedSmooth_WeightTable()[GuideDistance(bytes, x0, y0, x1, y1)]};
+  };
+  std::vector<int> m(w * h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) m[y * w + x] = 4 * map.At(x, y);
+  }
+  for (int y = 3; y < h; ++y) {
+    for (int x = 32; x < w; ++x) {
+      const int wv = weight(x, y - 1, x, y), wd = weight(x - 1, y - 1, x, y);
+      m[y * w + x] = (1536 * m[y * w + x] + wv * m[(y - 1) * w + x] + wd * m[(y - 1) * w + x - 1]) /
+                     (1536 + wv + wd);
+    }
+  }
+  for (int y = h - 5; y >= 0; --y) {
+    for (int x = w - 5; x >= 0; --x) {
+      const int wv = weight(x, y, x, y + 1), wd = weight(x, y, x + 1, y + 1);
+      m[y * w + x] = (1536 * m[y * w + x] + wv * m[(y + 1) * w + x] + wd * m[(y + 1) * w + x + 1]) /
+                     (1536 + wv + wd);
+    }
+  }
+  return TestPlane8::Of(map.size(), [&](int x, int y) { return m[y * w + x] >> 2; });
+}
+
+template <typename Bytes>
+TestPlane8 ReferenceGraySmooth(const Bytes& bytes, ConstPlane8 map) {
+  const int w = map.width, h = map.height;
+  const auto across = [&](int x, int y) {
+    return x + 1 < w ? int{GuidedSmooth_WeightTable()[GuideDistance(bytes, x, y, x + 1, y)]} : 1;
+  };
+  const auto down = [&](int x, int y) {
+    return y + 1 < h ? int{GuidedSmooth_WeightTable()[GuideDistance(bytes, x, y, x, y + 1)]} : 1;
+  };
+  TestPlane8 out = TestPlane8::CopyOf(map);
+  // Each neighbour by its offset and the weight of the step to it.
+  const auto update = [&](int x, int y, int dx, int wx, int dy, int wy) {
+    out.At(x, y) =
+        (1536 * out.At(x, y) + wx * out.At(x + dx, y) + wy * out.At(x, y + dy)) / (1536 + wx + wy);
+  };
+  for (int y = 3; y < h; ++y) {
+    for (int x = 32; x < w; ++x) update(x, y, -1, across(x - 1, y), -1, down(x, y - 1));
+  }
+  for (int y = h - 5; y >= 0; --y) {
+    for (int x = w - 5; x >= 0; --x) update(x, y, 1, across(x, y), 1, down(x, y));
+  }
+  for (int y = 3; y < h; ++y) {
+    for (int x = w - 5; x >= 0; --x) update(x, y, 1, across(x, y), -1, down(x, y - 1));
+  }
+  for (int y = h - 5; y >= 0; --y) {
+    for (int x = 32; x < w; ++x) update(x, y, -1, across(x - 1, y), 1, down(x, y));
+  }
+  return out;
+}
+
+TEST(GuidedSmooth, BothFormsFollowTheirPassesOverEveryPixel) {
+  for (Size size : {Size{45, 10}, Size{64, 16}, Size{33, 5}}) {
+    SCOPED_TRACE(testing::PrintToString(size));
+    // Guides of small differences, so that most weights are neither full nor 0.
+    const TestPlane8 noise = TestPlane8::Noise({3 * size.width, size.height}, 12);
+    auto pixels = TestPlane<Pixel3>::Of(size, [&](int x, int y) {
+      return Pixel3{{uint8_t(100 + noise.At(3 * x, y) % 8),
+                     uint8_t(90 + noise.At(3 * x + 1, y) % 8),
+                     uint8_t(80 + noise.At(3 * x + 2, y) % 8)}};
+    });
+    auto gray_pixels = TestPlane8::Of(size, [&](int x, int y) { return 100 + noise.At(x, y) % 8; });
+    const TestPlane8 map = TestPlane8::Noise(size, 13);
+
+    TestPlane8 colour_map = TestPlane8::CopyOf(map);
+    ASSERT_OK(GuidedSmooth_Color(kProcessHeap, ColorGuide(pixels), colour_map));
+    const TestPlane8 colour_expected =
+        ReferenceColourSmooth([&](int x, int y, int c) { return pixels.At(x, y).channel[c]; }, map);
+    EXPECT_TRUE((SamePlanes<uint8_t, uint8_t>(colour_map, colour_expected)));
+
+    // A gray guide's pixel is three bytes of its row; beyond the row its last byte repeats.
+    TestPlane8 gray_map = TestPlane8::CopyOf(map);
+    ASSERT_OK(
+        GuidedSmooth_Gray(kProcessHeap, DescribeImage(TD_COLOR_FMT_GRAY, gray_pixels), gray_map));
+    const TestPlane8 gray_expected = ReferenceGraySmooth(
+        [&](int x, int y, int c) { return gray_pixels.At(std::min(x + c, size.width - 1), y); },
+        map);
+    EXPECT_TRUE((SamePlanes<uint8_t, uint8_t>(gray_map, gray_expected)));
+  }
+}
+
 TEST(GuidedSmooth, IntegerFormsAgreeAndFullWeightNeedsNoNeighbour) {
   const Size size = {44, 12};
   TestPlane8 guide_pixels = TestPlane8::Noise(size, 8);

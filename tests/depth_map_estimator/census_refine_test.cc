@@ -174,6 +174,15 @@ TEST(TemporalBlend, LooksWhereThePixelWasAndPrefersLikeColours) {
   EXPECT_EQ(map.At(14, 5), 200);
   EXPECT_EQ(map.At(1, 5), 0);  // nothing inside the grid to take from
 
+  // Likewise down the columns: a step at y = 5, and a move of 2.7 pixels down.
+  const TestPlane8 history_rows = TestPlane8::Of(size, [](int, int y) { return y < 5 ? 0 : 200; });
+  map = Uniform(size, 0);
+  DisparityMap_TemporalBlend(-0.9f, 2.7f, 0, map, color, {history_rows, color});
+  EXPECT_EQ(map.At(4, 5), 0);  // was at 3, between 2 and 4
+  EXPECT_EQ(map.At(4, 6), 67);
+  EXPECT_EQ(map.At(4, 7), 133);
+  EXPECT_EQ(map.At(4, 8), 200);
+
   // A history colour far from the pixel's counts for little.
   auto history_color = TestPlane<Pixel3>::CopyOf(color);
   for (int y : history_color.Rows()) history_color.At(10, y) = {{250, 250, 250}};

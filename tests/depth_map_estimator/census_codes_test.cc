@@ -49,6 +49,21 @@ TEST(CensusTransform, MatchesDirectSumsInsideAndIsZeroBeyond) {
         ASSERT_EQ(codes.At(x, y), inside ? ReferenceCode(image, x, y) : 0u) << x << "," << y;
       }
     }
+
+    // The row kernel writes only the rows whose windows and one more row lie inside.
+    TestPlane<uint32_t> integral(size, 0);
+    Census_IntegralImage(image, integral);
+    constexpr uint32_t kMarker = 0xDEADBEEF;
+    FillPlane(Plane<uint32_t>(codes), kMarker);
+    Census_TransformRows(image, integral, CensusOffsets_For(size.width), codes, image.Rows());
+    for (int y : image.Rows()) {
+      const bool written = y >= 3 && y < size.height - 3;
+      for (int x = 0; x < size.width; ++x) {
+        const bool inside = written && x >= 3 && x < size.width - 3;
+        const uint32_t expected = !written ? kMarker : inside ? ReferenceCode(image, x, y) : 0u;
+        ASSERT_EQ(codes.At(x, y), expected) << x << "," << y;
+      }
+    }
   }
 }
 

@@ -154,16 +154,17 @@ TEST(BoxAggregate, AveragesOverClampedWindows) {
   }
 }
 
-// One step of a path, as written.
+// One step of a path, as written, with a penalty of 20 for a change of one level.
 std::vector<int16_t> ReferenceStep(const std::vector<int16_t>& previous, const uint16_t* costs,
                                    int large) {
+  constexpr int kOneLevelPenalty = 20;
   const int levels = static_cast<int>(previous.size());
   const int least = *std::min_element(previous.begin(), previous.end());
   std::vector<int16_t> out(levels);
   for (int k = 0; k < levels; ++k) {
     int best = std::min(previous[k], int16_t(least + large));
-    if (k > 0) best = std::min(best, previous[k - 1] + kSmallJumpPenalty);
-    if (k + 1 < levels) best = std::min(best, previous[k + 1] + kSmallJumpPenalty);
+    if (k > 0) best = std::min(best, previous[k - 1] + kOneLevelPenalty);
+    if (k + 1 < levels) best = std::min(best, previous[k + 1] + kOneLevelPenalty);
     out[k] = costs[k] + best - least;
   }
   return out;

@@ -90,6 +90,62 @@ TEST(CrossAggregate, DividesRegionsOfAnySize) {
   ASSERT_OK(CrossAggregate_Costs(large.volume, OneColor(grid), 2 * 254, 2));
   EXPECT_EQ(large.volume.At(200, 200)[0], 100);
   EXPECT_EQ(large.volume.At(0, 0)[0], 99);  // 255 x 255 pixels: 2^16 / 65025 rounds to 1
+
+  // The largest region that the table serves, 255 x 257 pixels, still takes its reciprocal.
+  const Size last_tabled = {255, 257};
+  TestVolume tabled(last_tabled, 1, 100);
+  ASSERT_OK(CrossAggregate_Costs(tabled.volume, OneColor(last_tabled), 2 * 254, 2));
+  EXPECT_EQ(tabled.volume.At(127, 128)[0], 99);
+}
+
+// The mean cost over each pixel's region, summed plainly: the horizontal segments, each by its
+// own arms, of the pixels on the vertical arm.
+std::vector<uint16_t> ReferenceCrossMeans(Plane<const Pixel3> image, ConstCostVolume costs,
+                                          int limit) {
+  const Size grid = costs.grid;
+  const auto reach = [&](int x, int y, int dx, int dy) {
+    int n = 0;
+    for (int px = x + dx, py = y + dy;
+         n < limit && px >= 0 && py >= 0 && px < grid.width && py < grid.height &&
+         Color_MaxChannelDiff(image.At(x, y), image.At(px, py)) <= 12;
+         px += dx, py += dy) {
+      ++n;
+    }
+    return n;
+  };
+  std::vector<uint16_t> means(costs.Count());
+  for (int y = 0; y < grid.height; ++y) {
+    for (int x = 0; x < grid.width; ++x) {
+      for (int k = 0; k < costs.levels; ++k) {
+        uint32_t sum = 0, n = 0;
+        for (int ry = y - reach(x, y, 0, -1); ry <= y + reach(x, y, 0, 1); ++ry) {
+          for (int rx = x - reach(x, ry, -1, 0); rx <= x + reach(x, ry, 1, 0); ++rx, ++n) {
+            sum += costs.At(rx, ry)[k];
+          }
+        }
+        means[(y * grid.width + x) * costs.levels + k] =
+            static_cast<uint16_t>(sum * ((131072 + n) / (2 * n)) >> 16);
+      }
+    }
+  }
+  return means;
+}
+
+TEST(CrossAggregate, AveragesOverTheSegmentsOfEachVerticalArm) {
+  const Size grid = {23, 17};
+  // Patches of four colours, with differences within the threshold inside them.
+  const auto image = TestPlane<Pixel3>::Of(grid, [](int x, int y) {
+    const int patch = (x / 3 + y / 2 + x * y % 3) % 4;
+    return Pixel3{{uint8_t(40 * patch + (x + 2 * y) % 7), uint8_t(60 + 30 * (patch % 2)), 90}};
+  });
+  for (int arm_base : {501, 9}) {
+    SCOPED_TRACE(arm_base);
+    TestVolume costs = NoiseVolume(grid, 9, 8, 150);
+    const std::vector<uint16_t> expected =
+        ReferenceCrossMeans(image, costs.volume, std::min(arm_base / 2, 254));
+    ASSERT_OK(CrossAggregate_Costs(costs.volume, image, arm_base, 2));
+    EXPECT_EQ(costs.entries, expected);
+  }
 }
 
 TEST(CrossAggregate, OldFormGivesTwiceTheMeanOfItsOwnReduction) {

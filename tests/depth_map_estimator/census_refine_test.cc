@@ -106,7 +106,7 @@ TEST(RegionCleanup, TakesANeighbourOnlyWhenItOutweighsThoseBefore) {
   const Size size = {40, 20};
   const TestPlane8 texture = TestPlane8::Noise(size, 4);
   for (bool heavier_first : {false, true}) {
-    TestPlane8 map = TestPlane8::Of(size, [](int x, int) { return x < 20 ? 10 : 30; });
+    TestPlane8 map = TestPlane8::Of(size, [](int x, int) { return x < 20 ? 10 : 32; });
     map.At(20, 10) = 25;
     // Sums of 400 and 100 over the halves: weights 20 and 10. The left half is met first.
     TestPlane8 confidence = Uniform(size, 0);
@@ -114,7 +114,8 @@ TEST(RegionCleanup, TakesANeighbourOnlyWhenItOutweighsThoseBefore) {
     confidence.At(heavier_first ? 3 : 30, 3) = 200;
     confidence.At(heavier_first ? 4 : 31, 3) = 200;
     Cleanup(texture, map, confidence, 40);
-    const int left = 10, right = 30;
+    // The weighted level, 24.67, is cut to 24.
+    const int left = 10, right = 32;
     const int expected = heavier_first ? left : (10 * left + 20 * right) / 30;
     EXPECT_EQ(map.At(20, 10), expected) << heavier_first;
   }

@@ -105,9 +105,16 @@ TEST(CensusJob, FindsBothDisparitiesAtEveryRotationAndScale) {
   }
 }
 
-// The job's map from its stages, called one by one with the settings that the job is to use: a
-// first job, whose coarse map is blended with itself in a preview.
-TestPlane8 StageByStage(const MatcherJob& job, int scale, bool preview) {
+// What a preview job leaves for the next: its blended coarse map and the coarse colours.
+struct History {
+  TestPlane8 map;
+  TestPlane<Pixel3> color;
+};
+
+// The job's map from its stages, called one by one with the settings that the job is to use. A
+// preview blends its coarse map with the history, or with itself when there is none, and replaces
+// the history.
+TestPlane8 StageByStage(const MatcherJob& job, int scale, bool preview, History& history) {
   const Size size = job.main.size();
   const Size grid = {size.width / scale, size.height / scale};
   const LevelRange range = {job.min_disparity, job.max_disparity};
@@ -131,9 +138,12 @@ TestPlane8 StageByStage(const MatcherJob& job, int scale, bool preview) {
     for (int x = 0; x < grid.width; ++x) coarse.At(x, y) = coarse.At(x, y) * (256 / levels);
   }
   if (preview) {
-    const TestPlane8 itself = TestPlane8::CopyOf(coarse);
+    if (history.map.Empty()) {
+      history = {TestPlane8::CopyOf(coarse), TestPlane<Pixel3>::CopyOf(coarse_color)};
+    }
     DisparityMap_TemporalBlend(job.motion.x / scale, job.motion.y / scale, job.blend_weight, coarse,
-                               coarse_color, {itself, coarse_color});
+                               coarse_color, {history.map, history.color});
+    history = {TestPlane8::CopyOf(coarse), TestPlane<Pixel3>::CopyOf(coarse_color)};
   }
   TestPlane8 map(size, 0);
   TestPlane<float> weights(size, 0);
@@ -162,14 +172,19 @@ TEST(CensusJob, RunsItsStagesInOrderWithTheirSettings) {
     for (int rotation = 0; rotation < 4; ++rotation) {
       SCOPED_TRACE(testing::Message() << scale << " " << rotation);
       const Size size = rotation % 2 ? Size{61, 95} : Size{95, 61};
-      Pair pair(size, rotation, 2, 9, {-3, 14});
-      pair.job.blend_weight = 0.3f;
-      pair.job.motion = {4.5f, -2.5f};
       const bool preview = scale == kPreviewCostScale;
-      const TestPlane8 expected = StageByStage(pair.job, scale, preview);
       CensusMatcher matcher = Matcher(scale, preview);
-      ASSERT_OK(CensusDepthJob_Run(matcher, pair.job));
-      ASSERT_TRUE((SamePlanes<uint8_t, uint8_t>(pair.map, expected)));
+      History history;
+      // Two jobs, the second on another pair and after a move; 16 levels take 16 map levels each.
+      for (auto [far, motion] : {std::pair{2, GlobalShift{4.5f, -2.5f}}, {6, {-3.5f, 2.5f}}}) {
+        SCOPED_TRACE(far);
+        Pair pair(size, rotation, far, 9, {-3, 12});
+        pair.job.blend_weight = 0.3f;
+        pair.job.motion = motion;
+        const TestPlane8 expected = StageByStage(pair.job, scale, preview, history);
+        ASSERT_OK(CensusDepthJob_Run(matcher, pair.job));
+        ASSERT_TRUE((SamePlanes<uint8_t, uint8_t>(pair.map, expected)));
+      }
     }
   }
 }

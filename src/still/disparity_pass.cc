@@ -12,6 +12,7 @@
 #include "still/capture/orientation.h"
 #include "still/capture/remap.h"
 #include "still/capture/skin_correction.h"
+#include "still/face_finder.h"
 #include "still/still_engine.h"
 
 namespace lumiset {
@@ -41,7 +42,9 @@ struct Pass {
   PlaneBuffer<uint8_t> texture;
 };
 
+// The faces are not needed before the pair is ready, so the detector looks for them meanwhile.
 Status PrepareUprightPair(Pass& pass) {
+  FaceSearch search(pass.request.face_finder, pass.main);
   RETURN_IF_ERROR(
       PrepareInputMats(pass.pool, pass.main, pass.size, ChromaDetail::kHalf, pass.guide));
   RETURN_IF_ERROR(pass.geometry
@@ -49,7 +52,7 @@ Status PrepareUprightPair(Pass& pass) {
                       : PrepareUncalibratedPair(pass.pool, pass.guide, pass.aux, pass.pair));
 
   const float scale = static_cast<float>(pass.size.height) / static_cast<float>(pass.main.height);
-  pass.result.faces = ScaleFaceRects16(pass.request.faces, scale);
+  pass.result.faces = ScaleFaceRects16(search.Faces(pass.request.faces), scale);
   pass.second_faces = ScaleFaceRects(pass.request.second_faces, scale);
   RotateFaceRects(pass.result.faces, pass.size, pass.request.rotation);
   RotateFaceRects(pass.second_faces, pass.size, pass.request.rotation);

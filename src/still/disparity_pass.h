@@ -7,6 +7,7 @@
 
 namespace lumiset {
 
+class FaceFinder;
 struct StillEngine;
 
 // Faces are in pixels of the main image.
@@ -14,7 +15,8 @@ struct DisparityRequest {
   int rotation = 0;         // see "Camera geometry" in lumiset.h
   float field_of_view = 0;  // in degrees; it stands in for a missing calibration
   FaceArrays faces;
-  FaceArrays second_faces;  // see CorrectBySkinColour
+  FaceArrays second_faces;            // see CorrectBySkinColour
+  FaceFinder* face_finder = nullptr;  // if set, what it finds in the main image replaces `faces`
 };
 
 // Whether both records can be read, and are both NV21 or both NV12.

@@ -1,5 +1,7 @@
 #include "still/face_finder.h"
 
+#include <utility>
+
 namespace lumiset {
 namespace {
 
@@ -25,6 +27,23 @@ FaceArrays FaceFinder::Find(const ImageDescriptor& image) {
   if (status != Status::kOk) return {};
   for (int k = 0; k < found.count; ++k) orientations_[k] = AsFrontal(orientations_[k]);
   return {rects_.data(), orientations_.data(), found.count};
+}
+
+FaceSearch::FaceSearch(FaceFinder* finder, const ImageDescriptor& image)
+    : finder_(finder), image_(image), thread_(finder ? Thread_Create(Run, this) : 0) {}
+
+FaceArrays FaceSearch::Faces(FaceArrays otherwise) {
+  if (!finder_) return otherwise;
+  Thread_Join(std::exchange(thread_, 0));
+  if (!done_) Run(this);
+  return found_;
+}
+
+void* FaceSearch::Run(void* search) {
+  auto& self = *static_cast<FaceSearch*>(search);
+  self.found_ = self.finder_->Find(self.image_);
+  self.done_ = true;
+  return nullptr;
 }
 
 }  // namespace lumiset

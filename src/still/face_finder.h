@@ -5,6 +5,7 @@
 
 #include "base/faces.h"
 #include "facedetect/face_detector.h"
+#include "parallel/thread.h"
 
 namespace lumiset {
 
@@ -25,6 +26,30 @@ class FaceFinder {
   FaceDetectorOwner detector_;
   std::array<FaceRect, kMaxFaces> rects_ = {};
   std::array<FaceOrientation, kMaxFaces> orientations_ = {};
+};
+
+// Runs a finder on a thread of its own, so that a capture can prepare its pair in the meantime.
+class FaceSearch {
+ public:
+  // Starts looking in `image`, which must stay as it is until Faces returns. A null finder finds
+  // nothing.
+  FaceSearch(FaceFinder* finder, const ImageDescriptor& image);
+  FaceSearch(const FaceSearch&) = delete;
+  FaceSearch& operator=(const FaceSearch&) = delete;
+  ~FaceSearch() { Thread_Join(thread_); }
+
+  // Waits for the search, or without a thread to run it on makes it now. `otherwise` without a
+  // finder.
+  FaceArrays Faces(FaceArrays otherwise);
+
+ private:
+  static void* Run(void* search);
+
+  FaceFinder* finder_;
+  const ImageDescriptor& image_;
+  FaceArrays found_;
+  bool done_ = false;
+  ThreadHandle thread_ = 0;
 };
 
 // The frontal orientation, 1 to 4, that is turned as a profile's is. Other codes stay.

@@ -80,7 +80,7 @@ Status Capture(StillApiHandle& api, const ImageDescriptor& main, const ImageDesc
   DisparityRequest request = {.rotation = param.rotation, .field_of_view = param.field_of_view};
   if (api.engine->mode == StillMode::kCapture && IsCapturablePair(main, aux)) {
     ApplyImageInfo(api, main, aux);
-    if (param.face_count >= 1) request.faces = api.face_finder.Find(main);
+    if (param.face_count >= 1) request.face_finder = &api.face_finder;
   }
   return StillEngine_ComputeDisparity(*api.engine, main, aux, request);
 }

@@ -1,5 +1,6 @@
 #include "facedetect/cascade/cascade_a.h"
 
+#include "facedetect/cascade/box_kernels.h"
 #include "facedetect/memory/face_arena.h"
 #include "facedetect/pyramid/integrals.h"
 
@@ -98,18 +99,23 @@ FaceCascadeA* FaceDetect_LoadCascadeA(MemContext context, const FaceCascadeA* ba
   }
   cascade->window = {header.window_width, header.window_height};
 
-  int features = 0, pairs = 0;
+  int features = 0, pairs = 0, words = 0;
   for (FaceStageA& stage : cascade->stages) {
     const auto counts = TakeFromBlob<StageHeaderA>(blob);
-    stage = {counts.threshold, {features, features + counts.feature_count}, pairs};
+    stage = {counts.threshold, {features, features + counts.feature_count}, pairs, words};
     ForEachKind(counts, [&](BoxKind kind) {
       cascade->features[features++] = TakeFeature(blob, kind);
       pairs += PairCount(kind);
+      words += EntryWords(kind);
     });
     TakeTables(blob, base, stage.features, *cascade);
   }
-  const Status status = cascade->pairs.Allocate(context, {pairs, kScaleSteps * kRotations});
-  return status == Status::kOk ? cascade.release() : nullptr;
+  constexpr int kTables = kScaleSteps * kRotations;
+  if (cascade->pairs.Allocate(context, {pairs, kTables}) != Status::kOk ||
+      cascade->entries.Allocate(context, {words, kTables}) != Status::kOk) {
+    return nullptr;
+  }
+  return cascade.release();
 }
 
 void FaceDetect_FreeCascadeA(FaceCascadeA* cascade) { DeleteFaceRecord(cascade); }
@@ -132,6 +138,16 @@ void FaceDetect_PrepareCascadeA(FaceCascadeA& cascade, const FaceIntegrals& inte
         return BoxPair{turn(pair.added), turn(pair.subtracted)};
       });
     }
+    const int pitch = static_cast<int>(integrals.patch.stride / sizeof(uint32_t));
+    for (FaceRotation rotation : kAllRotations) {
+      const BoxPair* pairs = cascade.Pairs(step, rotation);
+      int32_t* words = cascade.Entries(step, rotation);
+      for (const FeatureA& feature : cascade.features) {
+        const BoxKind kind = feature.shape.kind;
+        words = StoreEntry(kind, EntryOfPairs(kind, pairs, rotation), pitch, words);
+        pairs += PairCount(kind);
+      }
+    }
   }
 }
 
@@ -143,9 +159,14 @@ Verdict FaceDetect_EvalWindowA(const FaceCascadeA& cascade, Point corner, FaceRo
                                int scale_step, RowRange stages) {
   const int32_t norm = cascade.contrast.NormInPatch(corner);
   if (norm == 0) return {};
-  const Plane<uint32_t> patch = cascade.contrast.integrals().patch;
-  return RunBoxStages(cascade, patch.Crop({corner.x, corner.y, patch.width, patch.height}),
-                      cascade.Pairs(scale_step, rotation), norm, stages);
+  const uint32_t* origin = &cascade.contrast.integrals().patch.At(corner.x, corner.y);
+  const int32_t* entries = cascade.Entries(scale_step, rotation);
+  const StageKernelA kernel = kStageKernelsA[rotation - 1];
+  return RunStages(stages, [&](int index) {
+    const FaceStageA& stage = cascade.stages[index];
+    return kernel(cascade.Features(stage), entries + stage.first_entry_word, norm, origin) -
+           stage.threshold;
+  });
 }
 
 void FaceDetect_NormalizeOffsetsA(const FaceCascadeA& cascade, std::span<FaceWindowEntry> windows) {

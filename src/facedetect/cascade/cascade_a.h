@@ -36,6 +36,7 @@ struct FaceStageA {
   int32_t threshold;
   RowRange features;  // among those of the whole cascade
   int first_pair;
+  int first_entry_word;
 };
 
 struct FaceCascadeA {
@@ -46,11 +47,20 @@ struct FaceCascadeA {
 
   // The boxes of all features: a row for each scale step and rotation.
   PlaneBuffer<BoxPair> pairs;
+  // The same boxes as the stage kernels read them from the patch integral (see box_kernels.h), in
+  // rows alike.
+  PlaneBuffer<int32_t> entries;
   WindowContrast contrast;
 
   int StageCount() const { return static_cast<int>(stages.size()); }
   BoxPair* Pairs(int scale_step, FaceRotation rotation) const {
     return pairs.Row(scale_step * kRotations + rotation - 1);
+  }
+  int32_t* Entries(int scale_step, FaceRotation rotation) const {
+    return entries.Row(scale_step * kRotations + rotation - 1);
+  }
+  std::span<const FeatureA> Features(const FaceStageA& stage) const {
+    return std::span(features.data() + stage.features.first, stage.features.Count());
   }
 };
 

@@ -128,5 +128,69 @@ TEST_F(BoxKernels, ScoreTheTurnedBoxesAtEveryStepAndRotation) {
   }
 }
 
+TEST_F(BoxKernels, PackedWordsScoreAsThePlainEntriesWhereBoxSumsFit) {
+  // No box of an unscaled window, at most 400 pixels, can then reach 2^16, or sum to 0.
+  const TestPlane8 patch = TestPlane8::Of(
+      kSize, [](int x, int y) { return 1 + (x * 7919 + y * y * 104729 + x * y * 31) % 160; });
+  Show(patch);
+  const auto integral = [&](int pitch, std::vector<uint16_t>& entries) {
+    entries.assign(pitch * (kPatchSide + 1), 0);
+    const Plane<uint16_t> sums = {entries.data(), kPatchSide + 1, kPatchSide + 1,
+                                  pitch * ptrdiff_t{sizeof(uint16_t)}};
+    FaceDetect_BuildIntegrals(patch, sums, {});
+    return sums;
+  };
+  std::vector<uint16_t> wide_entries, narrow_entries;
+  const Plane<uint16_t> wide = integral(FaceWindowEntry::kPitch, wide_entries);
+  const Plane<uint16_t> narrow = integral(FaceWindowEntry::kNarrowPitch, narrow_entries);
+
+  for (const auto& cascade : models_.verifiers) {
+    FaceDetect_SetScaleA(*cascade, 1.0);
+    for (FaceRotation rotation : kAllRotations) {
+      const int32_t* entries = cascade->Entries(kUnscaledStep, rotation);
+      const uint32_t* words = cascade->packed.Row(rotation - 1);
+      for (Point corner : Corners(kWindowSide, rotation)) {
+        const int32_t norm = cascade->contrast.NormInPatch(corner);
+        const uint32_t* origin = &space_.integrals.patch.At(corner.x, corner.y);
+        for (const FaceStageA& stage : cascade->stages) {
+          const auto features = cascade->Features(stage);
+          const int32_t plain = kStageKernelsA[rotation - 1](
+              features, entries + stage.first_entry_word, norm, origin);
+          const uint32_t* stage_words = words + stage.features.first;
+          ASSERT_EQ(FaceDetect_StagePackedA512(rotation, features, stage_words, norm,
+                                               &wide.At(corner.x, corner.y)),
+                    plain);
+          ASSERT_EQ(FaceDetect_StagePackedA256(rotation, features, stage_words, norm,
+                                               &narrow.At(corner.x, corner.y)),
+                    plain);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(BoxKernels, PackedWordsHoldTheUnscaledEntries) {
+  for (const auto& cascade : models_.verifiers) {
+    for (FaceRotation rotation : kAllRotations) {
+      const BoxPair* pairs = cascade->Pairs(kUnscaledStep, rotation);
+      const uint32_t* word = cascade->packed.Row(rotation - 1);
+      for (const FeatureA& feature : cascade->features) {
+        const BoxKind kind = feature.shape.kind;
+        const BoxEntry entry = EntryOfPairs(kind, pairs, rotation);
+        const BoxEntry unpacked = UnpackEntry(kind, *word++);
+        ASSERT_EQ(unpacked.corner, entry.corner);
+        ASSERT_EQ(unpacked.part, entry.part);
+        if (EntryWords(kind) > 3) {
+          ASSERT_EQ(unpacked.second_corner, entry.second_corner);
+        }
+        if (EntryWords(kind) > 4) {
+          ASSERT_EQ(unpacked.second_part, entry.second_part);
+        }
+        pairs += PairCount(kind);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumiset

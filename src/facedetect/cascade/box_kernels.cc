@@ -40,6 +40,13 @@ Point CornerOf(const Rect& box, Anchor anchor) {
   return {anchor.right ? box.right : box.left, anchor.bottom ? box.bottom : box.top};
 }
 
+// Packed words: extents in the top bits; one corner in 10 bits a coordinate, or two in 5.
+constexpr int kExtentBits = 5, kAcrossShift = 20, kDownShift = 25;
+constexpr int kWideBits = 10, kNarrowBits = 5;
+constexpr uint32_t Field(uint32_t word, int shift, int bits) {
+  return word >> shift & ((1u << bits) - 1);
+}
+
 // Box sums of an integral, which wrap around at the width of its entries.
 template <FaceRotation kRotation, typename Sum>
 class BoxKernel {
@@ -133,6 +140,13 @@ struct StoredEntries {
   }
 };
 
+struct PackedEntries {
+  const uint32_t* words;
+  int pitch;
+
+  BoxEntry::Words Next(BoxKind kind) { return UnpackEntry(kind, *words++).At(pitch); }
+};
+
 template <FaceRotation kRotation, typename Sum, typename Entries>
 int32_t StageScore(std::span<const FeatureA> features, Entries entries, int32_t norm,
                    const Sum* origin) {
@@ -178,6 +192,32 @@ int32_t* StoreEntry(BoxKind kind, const BoxEntry& entry, int pitch, int32_t* wor
   return std::copy_n(values, EntryWords(kind), words);
 }
 
+uint32_t PackEntry(BoxKind kind, const BoxEntry& entry) {
+  const uint32_t extents = uint32_t(entry.part.width) << kAcrossShift | uint32_t(entry.part.height)
+                                                                            << kDownShift;
+  if (EntryWords(kind) == 3) {
+    return uint32_t(entry.corner.x) | uint32_t(entry.corner.y) << kWideBits | extents;
+  }
+  return uint32_t(entry.corner.x) | uint32_t(entry.second_corner.x) << kNarrowBits |
+         uint32_t(entry.corner.y) << 2 * kNarrowBits |
+         uint32_t(entry.second_corner.y) << 3 * kNarrowBits | extents;
+}
+
+BoxEntry UnpackEntry(BoxKind kind, uint32_t word) {
+  const Size part = {int(Field(word, kAcrossShift, kExtentBits)),
+                     int(Field(word, kDownShift, kExtentBits))};
+  if (EntryWords(kind) == 3) {
+    return {{int(Field(word, 0, kWideBits)), int(Field(word, kWideBits, kWideBits))}, part};
+  }
+  const auto coordinate = [&](int index) {
+    return int(Field(word, index * kNarrowBits, kNarrowBits));
+  };
+  return {{coordinate(0), coordinate(2)},
+          part,
+          {coordinate(1), coordinate(3)},
+          {part.height, part.width}};
+}
+
 int32_t FaceDetect_StageScoreA_R1(std::span<const FeatureA> features, const int32_t* entries,
                                   int32_t norm, const uint32_t* origin) {
   return StageScore<kUpright>(features, StoredEntries{entries}, norm, origin);
@@ -196,6 +236,31 @@ int32_t FaceDetect_StageScoreA_R3(std::span<const FeatureA> features, const int3
 int32_t FaceDetect_StageScoreA_R4(std::span<const FeatureA> features, const int32_t* entries,
                                   int32_t norm, const uint32_t* origin) {
   return StageScore<kUpsideDown>(features, StoredEntries{entries}, norm, origin);
+}
+
+int32_t StagePackedA(FaceRotation rotation, std::span<const FeatureA> features,
+                     const uint32_t* words, int pitch, int32_t norm, const uint16_t* origin) {
+  const PackedEntries entries = {words, pitch};
+  switch (rotation) {
+    case kTurnedLeft:
+      return StageScore<kTurnedLeft>(features, entries, norm, origin);
+    case kTurnedRight:
+      return StageScore<kTurnedRight>(features, entries, norm, origin);
+    case kUpsideDown:
+      return StageScore<kUpsideDown>(features, entries, norm, origin);
+    default:
+      return StageScore<kUpright>(features, entries, norm, origin);
+  }
+}
+
+int32_t FaceDetect_StagePackedA512(FaceRotation rotation, std::span<const FeatureA> features,
+                                   const uint32_t* words, int32_t norm, const uint16_t* origin) {
+  return StagePackedA(rotation, features, words, FaceWindowEntry::kPitch, norm, origin);
+}
+
+int32_t FaceDetect_StagePackedA256(FaceRotation rotation, std::span<const FeatureA> features,
+                                   const uint32_t* words, int32_t norm, const uint16_t* origin) {
+  return StagePackedA(rotation, features, words, FaceWindowEntry::kNarrowPitch, norm, origin);
 }
 
 }  // namespace lumiset

@@ -45,6 +45,11 @@ BoxEntry EntryOfPairs(BoxKind kind, const BoxPair* pairs, FaceRotation rotation)
 // Writes EntryWords(kind) words and returns the end.
 int32_t* StoreEntry(BoxKind kind, const BoxEntry& entry, int pitch, int32_t* words);
 
+// One word for an unscaled window, whose corners and extents need 5 bits each; one corner may take
+// 10 bits. Transposed twins keep the second box's extents as the first one's, transposed.
+uint32_t PackEntry(BoxKind kind, const BoxEntry& entry);
+BoxEntry UnpackEntry(BoxKind kind, uint32_t word);
+
 // The score of a stage, whose `features` are those of the cascade, for the window whose corner is
 // `origin` in the patch integral that `entries` were stored for.
 using StageKernelA = int32_t (*)(std::span<const FeatureA> features, const int32_t* entries,
@@ -60,5 +65,15 @@ int32_t FaceDetect_StageScoreA_R4(std::span<const FeatureA> features, const int3
 inline constexpr StageKernelA kStageKernelsA[kRotations] = {
     FaceDetect_StageScoreA_R1, FaceDetect_StageScoreA_R2, FaceDetect_StageScoreA_R3,
     FaceDetect_StageScoreA_R4};
+
+// The same over one packed word of each feature and a 16-bit integral of rows 512 or 256 entries
+// apart, or of any `pitch`. Every box sum wraps around at 2^16 before it is weighted, so a score is
+// the plain one only where no box sums to more.
+int32_t FaceDetect_StagePackedA512(FaceRotation rotation, std::span<const FeatureA> features,
+                                   const uint32_t* words, int32_t norm, const uint16_t* origin);
+int32_t FaceDetect_StagePackedA256(FaceRotation rotation, std::span<const FeatureA> features,
+                                   const uint32_t* words, int32_t norm, const uint16_t* origin);
+int32_t StagePackedA(FaceRotation rotation, std::span<const FeatureA> features,
+                     const uint32_t* words, int pitch, int32_t norm, const uint16_t* origin);
 
 }  // namespace lumiset

@@ -55,33 +55,18 @@ void TakeTables(const uint8_t*& blob, const FaceCascadeA* base, RowRange feature
   }
 }
 
-// `window` is an integral image cropped to begin at the window's corner.
-template <typename Sum>
-Verdict RunBoxStages(const FaceCascadeA& cascade, Plane<Sum> window, const BoxPair* pairs,
-                     int32_t norm, RowRange stages) {
-  const auto sum = [&](WindowBox box) { return int32_t(BoxSum(window, box.ToRect())); };
-  return RunStages(stages, [&](int index) {
-    const FaceStageA& stage = cascade.stages[index];
-    const BoxPair* pair = pairs + stage.first_pair;
-    int32_t score = 0;
-    for (int i : stage.features) {
-      const FeatureA& feature = cascade.features[i];
-      int32_t value = 0;
-      for (int k = 0; k < PairCount(feature.shape.kind); ++k, ++pair) {
-        value += AddedWeight(feature.shape.kind) * sum(pair->added) - sum(pair->subtracted);
-      }
-      score += LoadFromBlob<int16_t>(feature.table, feature.binning.Bin(value, norm));
-    }
-    return score - stage.threshold;
-  });
-}
-
 Verdict EvalInLevel(const FaceCascadeA& cascade, FaceWindowEntry window, int pitch,
                     FaceRotation rotation, int first_stage) {
-  const Rect box = Rect::At(window.Corner(pitch), cascade.window);
-  Verdict verdict = RunBoxStages(cascade, cascade.contrast.integrals().level.Crop(box),
-                                 cascade.Pairs(kUnscaledStep, rotation), window.norm,
-                                 {first_stage, cascade.StageCount()});
+  const Plane<uint16_t> level = cascade.contrast.integrals().level;
+  const Point corner = window.Corner(pitch);
+  const uint32_t* words = cascade.packed.Row(rotation - 1);
+  Verdict verdict = RunStages({first_stage, cascade.StageCount()}, [&](int index) {
+    const FaceStageA& stage = cascade.stages[index];
+    return StagePackedA(rotation, cascade.Features(stage), words + stage.features.first,
+                        static_cast<int>(level.stride / sizeof(uint16_t)), window.norm,
+                        &level.At(corner.x, corner.y)) -
+           stage.threshold;
+  });
   verdict.stages_run = cascade.StageCount();
   return verdict;
 }
@@ -112,7 +97,8 @@ FaceCascadeA* FaceDetect_LoadCascadeA(MemContext context, const FaceCascadeA* ba
   }
   constexpr int kTables = kScaleSteps * kRotations;
   if (cascade->pairs.Allocate(context, {pairs, kTables}) != Status::kOk ||
-      cascade->entries.Allocate(context, {words, kTables}) != Status::kOk) {
+      cascade->entries.Allocate(context, {words, kTables}) != Status::kOk ||
+      cascade->packed.Allocate(context, {features, kRotations}) != Status::kOk) {
     return nullptr;
   }
   return cascade.release();
@@ -142,9 +128,12 @@ void FaceDetect_PrepareCascadeA(FaceCascadeA& cascade, const FaceIntegrals& inte
     for (FaceRotation rotation : kAllRotations) {
       const BoxPair* pairs = cascade.Pairs(step, rotation);
       int32_t* words = cascade.Entries(step, rotation);
+      uint32_t* packed = cascade.packed.Row(rotation - 1);
       for (const FeatureA& feature : cascade.features) {
         const BoxKind kind = feature.shape.kind;
-        words = StoreEntry(kind, EntryOfPairs(kind, pairs, rotation), pitch, words);
+        const BoxEntry entry = EntryOfPairs(kind, pairs, rotation);
+        words = StoreEntry(kind, entry, pitch, words);
+        if (step == kUnscaledStep) *packed++ = PackEntry(kind, entry);
         pairs += PairCount(kind);
       }
     }

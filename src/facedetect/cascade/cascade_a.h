@@ -48,8 +48,9 @@ struct FaceCascadeA {
   // The boxes of all features: a row for each scale step and rotation.
   PlaneBuffer<BoxPair> pairs;
   // The same boxes as the stage kernels read them from the patch integral (see box_kernels.h), in
-  // rows alike.
+  // rows alike; and for unscaled windows, a packed word of each feature, a row for each rotation.
   PlaneBuffer<int32_t> entries;
+  PlaneBuffer<uint32_t> packed;
   WindowContrast contrast;
 
   int StageCount() const { return static_cast<int>(stages.size()); }

@@ -1,4 +1,5 @@
 // The loaders and evaluators, on the built-in models.
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -55,6 +56,22 @@ class FaceCascades : public testing::Test {
     return FaceDetect_EvalWindowA(cascade, kCorner, rotation, step, {0, cascade.StageCount()});
   }
 
+  // Binds the packed tables of a scanner to copies of the level's planes in one set, and to blank
+  // planes in the other. Offsets are kept to 16 bits, so they need planes smaller than the level's.
+  FaceCascadeB& PackScanner(int view, int copied_set) {
+    std::array<FeaturePlanes, 2> sets;
+    for (int set = 0; set < 2; ++set) {
+      packed_pixels_[set].assign(kFeaturePlanes * kSize.Area(), 0);
+      for (int k = 0; k < kFeaturePlanes; ++k) {
+        sets[set][k] = Plane8::Packed(&packed_pixels_[set][k * kSize.Area()], kSize);
+        if (set == copied_set) CopyPlane(space_.planes[k].Crop(Rect::Of(kSize)), sets[set][k]);
+      }
+    }
+    FaceCascadeB& cascade = *models_.scanners[view];
+    FaceDetect_PrepareCascadeBPacked(cascade, space_.integrals, sets[0], sets[1]);
+    return cascade;
+  }
+
   static TestPlane8 Texture(int step) {
     const int side = ScaledLength(kWindowSide, ScaleOfStep(step));
     return TestPlane8::Of({side, side}, [](int x, int y) {
@@ -67,6 +84,7 @@ class FaceCascades : public testing::Test {
   static constexpr Size kSize = {kPatchSide, kPatchSide};
   FaceWorkspace space_;
   FaceModels models_;
+  std::array<std::vector<uint8_t>, 2> packed_pixels_;
 };
 
 int SumIn(ConstPlane8 image, const Rect& box) {
@@ -164,19 +182,7 @@ TEST_F(FaceCascades, ScannersScoreDifferencesOfBlockMeans) {
 
 TEST_F(FaceCascades, PackedTablesOfSmallPlanesScoreAsThePlainOnes) {
   Show(Texture(kUnscaledStep));
-  // Offsets are kept to 16 bits, so the packed tables need planes smaller than the level's.
-  std::vector<uint8_t> pixels(kFeaturePlanes * kSize.Area());
-  FeaturePlanes small, other;
-  for (int k = 0; k < kFeaturePlanes; ++k) {
-    small[k] = Plane8::Packed(&pixels[k * kSize.Area()], kSize);
-    CopyPlane(space_.planes[k].Crop(Rect::Of(kSize)), small[k]);
-  }
-  std::vector<uint8_t> blank(pixels.size());
-  for (int k = 0; k < kFeaturePlanes; ++k) {
-    other[k] = Plane8::Packed(&blank[k * kSize.Area()], kSize);
-  }
-  FaceCascadeB& cascade = *models_.scanners[kLeftView];
-  FaceDetect_PrepareCascadeBPacked(cascade, space_.integrals, small, other);
+  const FaceCascadeB& cascade = PackScanner(kLeftView, 0);
 
   FaceWindowEntry narrow = {kCorner.y * 256 + kCorner.x, Window().norm};
   for (FaceRotation rotation : kAllRotations) {
@@ -188,10 +194,45 @@ TEST_F(FaceCascades, PackedTablesOfSmallPlanesScoreAsThePlainOnes) {
   const FaceStageB& last = cascade.stages[cascade.StageCount() - 1];
   const Verdict from_last =
       FaceDetect_EvalEntryBPacked(cascade, narrow, kUpright, cascade.StageCount() - 1);
-  const int32_t score = FaceDetect_StageScorePacked(
-      last, cascade.packed[0].Row(0) + last.first_reference / 2, narrow.norm, &small[0].At(5, 3));
+  const int32_t score =
+      FaceDetect_StageScorePacked(last, cascade.packed[0].Row(0) + last.first_reference / 2,
+                                  narrow.norm, &cascade.packed_levels[0].At(kCorner.x, kCorner.y));
   EXPECT_EQ(from_last.margins, (score - kLowThreshold) >> kMarginShift);
   EXPECT_EQ(from_last.Score(), from_last.margins / cascade.StageCount());
+}
+
+TEST_F(FaceCascades, ScannersThatNormTheirOwnWindowsScoreAsTheScan) {
+  Show(Texture(kUnscaledStep));
+  const FaceCascadeB& cascade = PackScanner(kFrontView, 1);
+  for (FaceRotation rotation : kAllRotations) {
+    const Verdict scan = Scan(kFrontView, rotation);
+    for (const auto evaluate : {FaceDetect_EvalWindowBAlt, FaceDetect_EvalWindowBAlt2}) {
+      const Verdict own = evaluate(cascade, kCorner, rotation);
+      EXPECT_TRUE(own.passed);
+      EXPECT_EQ(own.margins, scan.margins);
+      EXPECT_EQ(own.Score(), scan.margins / cascade.StageCount());
+    }
+  }
+}
+
+TEST_F(FaceCascades, ScannersThatNormTheirOwnWindowsTakeDifferentOnesAsFlat) {
+  Show(TestPlane8::Of({20, 20}, [](int, int) { return 90; }));
+  const FaceCascadeB& cascade = PackScanner(kFrontView, 1);
+  for (const auto evaluate : {FaceDetect_EvalWindowBAlt, FaceDetect_EvalWindowBAlt2}) {
+    const Verdict flat = evaluate(cascade, kCorner, kUpright);
+    EXPECT_FALSE(flat.passed);
+    EXPECT_EQ(flat.stages_run, 0);
+    EXPECT_EQ(flat.Score(), 0);
+  }
+  // Squares that no window can have make the spread negative. Taken as unsigned, it is no longer
+  // flat, but so large that the norm is 0 and the biases alone score the window.
+  for (int y = 0; y <= kSize.height; ++y) {
+    std::fill_n(space_.integrals.squares.Row(y), kSize.width + 1, 0);
+  }
+  EXPECT_EQ(FaceDetect_EvalWindowBAlt(cascade, kCorner, kUpright).stages_run, 0);
+  const Verdict unsigned_spread = FaceDetect_EvalWindowBAlt2(cascade, kCorner, kUpright);
+  EXPECT_EQ(unsigned_spread.stages_run, cascade.StageCount());
+  EXPECT_EQ(unsigned_spread.margins, Scan(kFrontView).margins);
 }
 
 TEST_F(FaceCascades, VerifiersScoreWeightedBoxSumsFromEitherIntegral) {

@@ -171,9 +171,15 @@ class WindowContrast {
   // Fills in the norms of unscaled windows whose positions are packed at `pitch`.
   void NormalizeInLevel(std::span<FaceWindowEntry> windows, int pitch) const;
 
+  // Area x sum of squares - sum^2, of which the norm is taken, for an unscaled window.
+  int64_t SpreadInLevel(Point corner) const;
+
+  static constexpr int32_t kNormNumerator = 1 << 28;
+
  private:
   Rect InnerBox(Point corner) const;
-  int32_t Norm(const Rect& box, int64_t sum) const;
+  int64_t Spread(const Rect& box, int64_t sum) const;
+  static int32_t NormOfSpread(int64_t spread);
 
   FaceIntegrals integrals_;
   Rect inner_;

@@ -1,5 +1,9 @@
 #include "facedetect/cascade/cascade_b.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "facedetect/cascade/square_root.h"
 #include "facedetect/memory/face_arena.h"
 
 namespace lumiset {
@@ -88,6 +92,20 @@ void ForEachOffset(const FaceCascadeB& cascade, const FeaturePlanes& planes, Fac
   }
 }
 
+// Through the stages from `first_stage` on one set of packed planes. The score is a mean over all.
+Verdict RunPackedStages(const FaceCascadeB& cascade, int set, Point corner, FaceRotation rotation,
+                        int32_t norm, int first_stage) {
+  const uint8_t* origin = &cascade.packed_levels[set].At(corner.x, corner.y);
+  const uint32_t* words = cascade.packed[set].Row(rotation - 1);
+  Verdict verdict = RunStages({first_stage, cascade.StageCount()}, [&](int index) {
+    const FaceStageB& stage = cascade.stages[index];
+    const uint32_t* stage_words = words + stage.first_reference / 2;
+    return FaceDetect_StageScorePacked(stage, stage_words, norm, origin) - stage.header.threshold;
+  });
+  verdict.stages_run = cascade.StageCount();
+  return verdict;
+}
+
 }  // namespace
 
 FaceCascadeB* FaceDetect_LoadCascadeB(MemContext context, const FaceCascadeB* base,
@@ -171,17 +189,29 @@ int32_t FaceDetect_StageScorePacked(const FaceStageB& stage, const uint32_t* wor
 
 Verdict FaceDetect_EvalEntryBPacked(const FaceCascadeB& cascade, FaceWindowEntry window,
                                     FaceRotation rotation, int first_stage) {
-  const Point corner = window.Corner(FaceWindowEntry::kNarrowPitch);
-  const uint8_t* origin = &cascade.packed_levels[0].At(corner.x, corner.y);
-  const uint32_t* words = cascade.packed[0].Row(rotation - 1);
-  Verdict verdict = RunStages({first_stage, cascade.StageCount()}, [&](int index) {
-    const FaceStageB& stage = cascade.stages[index];
-    const uint32_t* stage_words = words + stage.first_reference / 2;
-    return FaceDetect_StageScorePacked(stage, stage_words, window.norm, origin) -
-           stage.header.threshold;
-  });
-  verdict.stages_run = cascade.StageCount();
-  return verdict;
+  return RunPackedStages(cascade, 0, window.Corner(FaceWindowEntry::kNarrowPitch), rotation,
+                         window.norm, first_stage);
+}
+
+Verdict FaceDetect_EvalWindowBAlt(const FaceCascadeB& cascade, Point corner,
+                                  FaceRotation rotation) {
+  const int64_t spread = cascade.contrast.SpreadInLevel(corner);
+  if (spread < 1) return {};
+  // The table serves spreads below 2^31, which is all that an unscaled window can have.
+  const int32_t root = FaceDetect_ISqrtTable(
+      static_cast<int32_t>(std::min<int64_t>(spread, std::numeric_limits<int32_t>::max())));
+  return RunPackedStages(cascade, 1, corner, rotation, WindowContrast::kNormNumerator / root, 0);
+}
+
+Verdict FaceDetect_EvalWindowBAlt2(const FaceCascadeB& cascade, Point corner,
+                                   FaceRotation rotation) {
+  const auto spread = static_cast<uint64_t>(cascade.contrast.SpreadInLevel(corner));
+  if (spread == 0) return {};
+  const uint32_t root = spread > uint64_t{std::numeric_limits<int32_t>::max()}
+                            ? FaceDetect_ISqrt64(spread)
+                            : uint32_t(FaceDetect_ISqrtTable(static_cast<int32_t>(spread)));
+  const int32_t norm = int32_t(uint32_t{WindowContrast::kNormNumerator} / root);
+  return RunPackedStages(cascade, 1, corner, rotation, norm, 0);
 }
 
 }  // namespace lumiset

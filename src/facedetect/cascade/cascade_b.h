@@ -106,4 +106,13 @@ int32_t FaceDetect_StageScorePacked(const FaceStageB& stage, const uint32_t* wor
 Verdict FaceDetect_EvalEntryBPacked(const FaceCascadeB& cascade, FaceWindowEntry window,
                                     FaceRotation rotation, int first_stage);
 
+// As FaceDetect_EvalWindowB through all stages, on the second set of packed planes, for an unscaled
+// window whose norm they take themselves; the scale must be set to 1.0. A flat window fails at once
+// with a score of 0. The first takes a window as flat when its spread (see WindowContrast) is not
+// above 0, and its root from the table alone; the second only when the spread, taken as unsigned,
+// is 0, and the root from 2^31 on exactly.
+Verdict FaceDetect_EvalWindowBAlt(const FaceCascadeB& cascade, Point corner, FaceRotation rotation);
+Verdict FaceDetect_EvalWindowBAlt2(const FaceCascadeB& cascade, Point corner,
+                                   FaceRotation rotation);
+
 }  // namespace lumiset

@@ -17,9 +17,16 @@ namespace {
 constexpr Size kSize = {320, 240};
 constexpr int kIntensity = 80;
 
-// Long runs are strided through; LUMISET_EVERY_FAULT=1 leaves out none.
+// Long runs are strided through; LUMISET_EVERY_FAULT=1 leaves out none. Under the thread
+// sanitizer, which is here for the races of a failing flow and runs each flow many times slower,
+// the stride grows faster: the other builds try every failure that this one leaves out.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kDenseRuns = 4;
+#else
+constexpr int kDenseRuns = 40;
+#endif
+
 int64_t NextFault(int64_t nth) {
-  constexpr int kDenseRuns = 40;
   return nth + 1 + (std::getenv("LUMISET_EVERY_FAULT") ? 0 : nth / kDenseRuns);
 }
 

@@ -189,6 +189,7 @@ void PyrLK(benchmark::State& state) {
   std::vector<CornerRecord> corners;
   Check(state, CornerSelect(kProcessHeap, main, {}, corners));
   std::vector<Track> tracks;
+  tracks.reserve(corners.size());
   for (const CornerRecord& corner : corners) tracks.push_back({.from = {corner.x, corner.y}});
   for (auto _ : state) {
     Check(state, PyrLK_Track(pool.get(), kProcessHeap, main, AuxLumaOfScene(kMatchedView), tracks));

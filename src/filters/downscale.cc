@@ -35,9 +35,12 @@ void MeanRow2x2(Plane<const T> block_rows, T* out, int width) {
   });
 }
 
-// The mean of the central 2x2 pairs of each block, which with a factor of 2 are all of them.
+// The mean of the central 2x2 pairs of each block, which with a factor of 2 are all of them. Kept
+// out of line: inlined into the row driver, it loses what `__restrict` tells the compiler, whose
+// loop then stores its bytes one at a time.
 template <int kFactor>
-void CentreRowOfPairs(ConstChromaPlane block_rows, ChromaPair* __restrict out, int width) {
+[[gnu::noinline]] void CentreRowOfPairs(ConstChromaPlane block_rows, ChromaPair* __restrict out,
+                                        int width) {
   constexpr int kInset = kFactor / 2 - 1;
   const ChromaPair* upper = block_rows.Row(kInset) + kInset;
   const ChromaPair* lower = block_rows.Row(kInset + 1) + kInset;

@@ -1,3 +1,4 @@
+#include "depth/refine/smoothing.h"
 #include "depth/subject/body_refine.h"
 #include "depth/subject/face_boxes.h"
 #include "depth/subject/face_list.h"
@@ -119,6 +120,28 @@ TEST(SubjectMask, RestoresWhatRecededModerately) {
                              return c.restored && patch.Contains({x, y}) ? 255 : 0;
                            })));
   }
+}
+
+TEST(SubjectMask, SmoothsTheBoxOfALoneFaceWithNothingToRestore) {
+  const PoolOwner pool = MakePool();
+  const Portrait before, after;
+  const TestPlane8 grain = TestPlane8::Noise(Portrait::kSize, 3);
+  for (const TestPlane8* map : {&before.map, &after.map}) {
+    CopyPlane(
+        TestPlane8::Of(Portrait::kSize,
+                       [&](int x, int y) { return before.map.At(x, y) + grain.At(x, y) % 5; }),
+        *map);
+  }
+  const TestPlane8 expected = TestPlane8::CopyOf(after.map);
+  ASSERT_OK(SmoothMap(pool.get(),
+                      expected.Crop(FaceRegionBox(Portrait::kFace, 1, Portrait::kSize, 5).box)));
+  ASSERT_FALSE(SamePlanes(expected, after.map));
+
+  PlaneBuffer<uint8_t> mask;
+  ASSERT_OK(MaskRefine_C(pool.get(), before.map, after.map, after.texture, mask,
+                         {&Portrait::kFace, kUpright, 1}));
+  EXPECT_TRUE(SamePlanes(after.map, expected));
+  EXPECT_TRUE(SamePlanes(mask, Uniform<uint8_t>(Portrait::kSize, 0)));
 }
 
 TEST(SubjectMask, IsNotMadeWithoutFaces) {

@@ -97,20 +97,28 @@ void BlendBack(const SubjectPlanes& planes, ConstPlane8 weights) {
   }
 }
 
+// What became of one face.
+struct FaceOutcome {
+  bool examined = false;  // not left alone for a busy box
+  bool blended = false;   // some of its pixels were blended back
+};
+
 // `planes` are cropped to the face's box.
 Status RestoreFace(ParallelEngine* pool, const SubjectPlanes& planes, const FaceBoxes& boxes,
-                   bool& blended) {
+                   FaceOutcome& outcome) {
   PlaneBuffer<uint8_t> closed, foreground;
   RETURN_IF_ERROR(closed.Allocate(kProcessHeap, boxes.box.size()));
   RETURN_IF_ERROR(foreground.AllocateZeroed(kProcessHeap, boxes.padded.size()));
   const Percentiles range = HistPercentilesNonZero(planes.map, kOutliersPerMille);
   bool busy = false;
   RETURN_IF_ERROR(CloseMap(pool, planes.map, (range.high - range.low) / 4, closed, busy));
-  if (busy || !MarkMovedPixels(planes, range, foreground.Crop(boxes.Inner()))) return Status::kOk;
+  if (busy) return Status::kOk;
+  outcome.examined = true;
+  if (!MarkMovedPixels(planes, range, foreground.Crop(boxes.Inner()))) return Status::kOk;
 
   RETURN_IF_ERROR(FeatherMask(pool, foreground));
   BlendBack(planes, foreground.Crop(boxes.Inner()));
-  blended = true;
+  outcome.blended = true;
   return Status::kOk;
 }
 
@@ -124,16 +132,21 @@ Status MaskRefine_C(ParallelEngine* pool, ConstPlane8 unrefined, Plane8 map, Con
   RETURN_IF_ERROR(moved.AllocateZeroed(kProcessHeap, map.size()));
   const SubjectPlanes planes = {unrefined, texture, map, moved, subject_mask};
 
+  const bool alone = faces.count == 1;
   bool blended = false;
-  FaceBoxes boxes;
   for (int i = 0; i < faces.count; ++i) {
     if (!HasPlausibleSize(RectOfFace(faces.rects[i]).size(), map.size())) continue;
-    boxes = FaceRegionBox(faces.rects[i], faces.orientations[i], map.size(), kBoxMargin);
+    const FaceBoxes boxes =
+        FaceRegionBox(faces.rects[i], faces.orientations[i], map.size(), kBoxMargin);
     if (boxes.box.Empty()) continue;
-    RETURN_IF_ERROR(RestoreFace(pool, planes.Crop(boxes.box), boxes, blended));
+    FaceOutcome outcome;
+    RETURN_IF_ERROR(RestoreFace(pool, planes.Crop(boxes.box), boxes, outcome));
+    blended |= outcome.blended;
+    // A lone face's box is smoothed even when nothing in it needed blending.
+    if (alone && outcome.examined) RETURN_IF_ERROR(SmoothMap(pool, map.Crop(boxes.box)));
   }
-  if (!blended) return Status::kOk;
-  return SmoothMap(pool, faces.count == 1 ? map.Crop(boxes.box) : map);
+  if (alone || !blended) return Status::kOk;
+  return SmoothMap(pool, map);
 }
 
 }  // namespace lumiset

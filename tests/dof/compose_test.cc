@@ -92,6 +92,17 @@ TEST(Noise, HasTheDeviationAndDensityAskedFor) {
   }
 }
 
+// A row as wide as both tables starts each at its beginning, which is fixed.
+TEST(Noise, TheTablesOpenWithTheirFixedValues) {
+  constexpr Size kSize = {32768, 1};
+  for (const auto& [density, opening] : {std::pair{0.0f, std::vector{128, 139, 133, 122, 136}},
+                                         {1000 / 32767.0f, {128, 128, 133, 122, 136}}}) {
+    TestPlane8 noise(kSize);
+    NoiseSource(8, density).Draw(TestPlane8::Noise({2, 1}, 1), noise, noise.Rows());
+    EXPECT_EQ(std::vector<int>(noise.Row(0), noise.Row(0) + 5), opening);
+  }
+}
+
 // A band's grain depends on its own rows only, so that it cannot depend on the threads.
 TEST(Noise, ARowFollowsItsSeedsAndABandItsFirstRow) {
   constexpr Size kSize = {200, 40};

@@ -8,20 +8,29 @@
 namespace lumiset {
 namespace {
 
+using TableOpening = std::array<uint16_t, 5>;
+
+// Values below `range` from the generator, but for the opening ones, which are given.
 template <size_t kCount>
-constexpr std::array<uint16_t, kCount> UniformTable(uint32_t range) {
+constexpr std::array<uint16_t, kCount> UniformTable(uint32_t range, const TableOpening& opening) {
   std::array<uint16_t, kCount> table = {};
   MultiplyWithCarry random(kCount);
-  for (uint16_t& value : table) value = random.Next() % range;
+  for (size_t i = 0; i < kCount; ++i) {
+    const auto drawn = static_cast<uint16_t>(random.Next() % range);
+    table[i] = i < opening.size() ? opening[i] : drawn;
+  }
   return table;
 }
 
 constexpr int kDrawRange = NoiseSource::kDrawRange;
 constexpr int kChanceRange = 32767;
 
-// The small table chooses a pixel's offset, and the large one whether it gets any.
-constexpr auto kDitherTableSmall = UniformTable<8192>(kDrawRange);
-constexpr auto kDitherTableLarge = UniformTable<32768>(kChanceRange);
+// The small table chooses a pixel's offset, and the large one whether it gets any. Each opens
+// with these five fixed values; from the sixth on, both are the generator's.
+constexpr TableOpening kSmallOpening = {2052, 3757, 3046, 924, 3488};
+constexpr TableOpening kLargeOpening = {3568, 849, 22212, 7711, 5721};
+constexpr auto kDitherTableSmall = UniformTable<8192>(kDrawRange, kSmallOpening);
+constexpr auto kDitherTableLarge = UniformTable<32768>(kChanceRange, kLargeOpening);
 
 // The standard normal distribution function. Its series would overflow far out in the tails.
 float Phi(float z) {

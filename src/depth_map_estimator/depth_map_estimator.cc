@@ -117,7 +117,7 @@ void DepthMapEstimator_SetFaces(DepthMapEstimator& estimator, const FaceSet& fac
 
 void DepthMapEstimator_Reset(DepthMapEstimator& estimator) {
   StartOver(estimator);
-  MarkUnknown(estimator.planes.result);
+  FillPlane(estimator.planes.result, kUnknownLevel);
   MarkUnknown(estimator.planes.last_map);
   FillPlane(estimator.planes.job_map, 0);
   estimator.faces = {};

@@ -97,7 +97,9 @@ TEST(Estimator, KeepsItsBestRectificationOverAResetUntilThatHasAged) {
   // Nothing of the old maps is left to be mistaken for a new one.
   EXPECT_EQ(MeanIn(estimator->planes.job_map, Rect::Of(estimator->matching_size)), 0);
   EXPECT_EQ(estimator->planes.last_map.At(2, 0), kUnknownLevel);
-  EXPECT_EQ(MeanIn(MapOf(estimator), {2, 0, 400, 300}), kUnknownLevel);
+  const ConstPlane8 reset = MapOf(estimator);
+  EXPECT_TRUE(
+      SamePlanes(reset, TestPlane8::Of(reset.size(), [](int, int) { return kUnknownLevel; })));
   ASSERT_EQ(Compute(estimator, PlainScene()), kOk);
   EXPECT_TRUE(SamePlanes(MapOf(estimator), first));
 

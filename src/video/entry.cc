@@ -24,6 +24,7 @@ struct VideoApiHandle {
   FocusRect focus_rect = kNoFocusRect;
   RefreshSchedule refresh;
   StatusHysteresis hysteresis;
+  ImageBuffer source_copy;  // of a frame blurred in its own planes that may have to be given back
 };
 
 // Runs `work` on the handle, unless it or any of the `required` arguments is null.
@@ -94,6 +95,15 @@ Status PassThrough(Status status, const ImageDescriptor& main, const ImageDescri
   return status;
 }
 
+// Copies `frame` into `copy`, which is made anew when the frame's size or format has changed.
+Status KeepCopy(const ImageDescriptor& frame, ImageBuffer& copy) {
+  if (copy.Empty() || SizeOf(copy) != SizeOf(frame) || copy.format != frame.format) {
+    RETURN_IF_ERROR(ImageAlloc(kProcessHeap, SizeOf(frame), frame.format, copy));
+  }
+  VideoEngine_ImageCopy(copy, frame);
+  return Status::kOk;
+}
+
 Status ProcessFrame(VideoApiHandle& handle, const ImageDescriptor& main, const ImageDescriptor* aux,
                     const ImageDescriptor& out, const VideoProcessParam& param) {
   VideoEngine& engine = *handle.engine;
@@ -106,15 +116,17 @@ Status ProcessFrame(VideoApiHandle& handle, const ImageDescriptor& main, const I
 
   if (handle.refresh.IsDue(param.focus_request != 0)) VideoEngine_RequestRefresh(engine);
   VideoEngine_SetFaces(engine, FacesOf(param, SizeOf(main)));
-  VideoFrameParams frame = {ChooseFocus(handle, param, SizeOf(main)),
-                            static_cast<int>(param.level * kLevelScale), param.focus_request};
-  // A frame that was blurred in its own planes could not be passed through afterwards.
-  if (out.plane[0] == main.plane[0] && handle.hysteresis.MayReportFailure()) frame.level = 0;
+  const VideoFrameParams frame = {ChooseFocus(handle, param, SizeOf(main)),
+                                  static_cast<int>(param.level * kLevelScale), param.focus_request};
+  // A frame blurred in its own planes can be passed through afterwards only from a copy.
+  const bool keep_source = out.plane[0] == main.plane[0] && handle.hysteresis.MayReportFailure();
+  if (keep_source) RETURN_IF_ERROR(KeepCopy(main, handle.source_copy));
   const Status status = VideoEngine_Process(engine, main, aux, out, frame);
   if (status == Status::kInvalidArgument || status == Status::kOutOfMemory) return status;
 
   const Status reported = handle.hysteresis.Filter(status);
-  return reported == Status::kOk ? reported : PassThrough(reported, main, out);
+  if (reported == Status::kOk) return reported;
+  return PassThrough(reported, keep_source ? handle.source_copy : main, out);
 }
 
 }  // namespace

@@ -92,6 +92,29 @@ TEST(VideoStream, LeavesAFrameInPlaceAloneWhileItReportsAFailure) {
   EXPECT_TRUE(SameImages(stream.out, stream.scene.main));
 }
 
+// The auxiliary camera sees a flat field until failures are reported, then the scene again.
+TEST(VideoStream, BlursInPlaceEveryFrameItReportsAsASuccess) {
+  Stream stream(Small());
+  ASSERT_TRUE(stream.Blurs());
+  const Point focus = CentreOf(stream.scene.cards[kNearCard]);
+  const VideoProcessParam param = {focus.x, focus.y, 100, 1};
+  const TestImage flat(TD_COLOR_FMT_GRAY, Small().size);
+  FillPlane(LumaOf(flat), 128);
+  int failures = 0, successes_after = 0;
+  for (int frame = 0; successes_after < 40 && frame < 50000; ++frame) {
+    SCOPED_TRACE(frame);
+    ASSERT_OK(ImageCopy(stream.out, stream.scene.main));
+    const ImageDescriptor& aux = failures < 20 ? flat : stream.scene.aux;
+    const int32_t status =
+        QNR_TAMO_Process_T(stream.handle, &stream.out, &aux, &stream.out, &param);
+    ASSERT_EQ(SameImages(stream.out, stream.scene.main), status != LUMISET_OK);
+    failures += status != LUMISET_OK;
+    successes_after += failures > 0 && status == LUMISET_OK;
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_EQ(successes_after, 40);
+}
+
 TEST(VideoStream, EndsWhileTheHardwareIsBusy) {
   const int64_t live = YorvatTest_LiveAllocations();
   for (bool after_first_map : {false, true}) {

@@ -1,5 +1,6 @@
 #include "filters/masked_median.h"
 
+#include <algorithm>
 #include <array>
 
 #include "filters/blend.h"
@@ -11,16 +12,16 @@ namespace {
 
 constexpr int kMaxMaskedStrips = 16;
 
-// A mask entry stands for kScale pixels each way. `mix(old, median, weight)` is the new value of a
-// selected pixel.
+// A mask entry stands for kScale pixels each way; the last one of `columns` may stand for fewer.
+// `mix(old, median, weight)` is the new value of a selected pixel.
 template <int kScale, typename Mix>
 void MaskedMedianRow(ConstPlane8 src, Plane8 dst, ConstPlane8 mask, int radius, RowRange columns,
                      int y, Mix mix) {
   const uint8_t* weights = mask.Row(y / kScale);
   std::array<uint8_t, kMedianRunLength> medians;
   for (int x = columns.first; x < columns.last;) {
-    x = kScale * SkipRun(weights, x / kScale, columns.last / kScale, 0);
-    if (x == columns.last) return;
+    x = kScale * SkipRun(weights, x / kScale, CeilDiv(columns.last, kScale), 0);
+    if (x >= columns.last) return;
 
     // A whole run costs no more than its first pixel, so the last one moves left to stay whole.
     const int end = std::min(x + kMedianRunLength, columns.last);
@@ -31,11 +32,9 @@ void MaskedMedianRow(ConstPlane8 src, Plane8 dst, ConstPlane8 mask, int radius, 
     const uint8_t* __restrict median = medians.data() + (x - begin);
     const uint8_t* __restrict weight = weights + x / kScale;
     uint8_t* __restrict out = dst.Row(y) + x;
-    for (int entry = 0; entry < (end - x) / kScale; ++entry) {
-      for (int i = kScale * entry, k = 0; k < kScale; ++k) {
-        const uint8_t mixed = mix(out[i + k], median[i + k], weight[entry]);
-        out[i + k] = weight[entry] != 0 ? mixed : out[i + k];
-      }
+    for (int i = 0; i < end - x; ++i) {
+      const uint8_t mixed = mix(out[i], median[i], weight[i / kScale]);
+      out[i] = weight[i / kScale] != 0 ? mixed : out[i];
     }
     x = end;
   }
@@ -47,7 +46,7 @@ struct MaskedMedianWork {
   Plane8 dst;
   ConstPlane8 mask;
   int radius;
-  RowRange columns;  // of whole mask entries whose windows lie inside
+  RowRange columns;  // of the pixels filtered
   int last_row;      // of those rows
 };
 
@@ -81,15 +80,16 @@ Status MaskedMedian(ParallelEngine* pool, int bands, ConstPlane8 src, Plane8 dst
                     int radius, Rows filter_rows) {
   if (radius < 0) return Status::kInvalidArgument;
   if (radius > src.width / 2) return Status::kOk;
-  // Only whole mask entries, and only those that the mask has: half an odd size may be rounded
-  // down.
+  // Whole mask entries from the left, and to the right only pixels whose windows lie inside, of
+  // entries that the mask has: half an odd size may be rounded down.
+  const int first = RoundUp(radius, kScale);
   const MaskedMedianWork work = {
       .src = src,
       .dst = dst,
       .mask = mask,
       .radius = radius,
-      .columns = {RoundUp(radius, kScale),
-                  std::min(RoundDown(src.width - radius, kScale), kScale * mask.width)},
+      .columns = {first, std::min({RoundUp(src.width - first, kScale), src.width - radius,
+                                   kScale * mask.width})},
       .last_row = std::min(src.height - radius, kScale * mask.height)};
   return ForEachBand(pool, std::min(bands, kMaxMaskedStrips), src.height,
                      [&](RowRange rows) { filter_rows(work, rows); });

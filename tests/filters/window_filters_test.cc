@@ -186,7 +186,11 @@ TEST(MaskedMedian, TouchesOnlySelectedPixelsWhoseWindowFits) {
       const TestPlane8 half(size);
       EXPECT_OK(MaskedMedianHalfRes_Parallel(t.pool, t.bands, src, half, half_mask, r));
       EXPECT_TRUE(Matches(half, [&](int x, int y) -> int {
-        const int w = fits(x & ~1, y) && fits(x | 1, y) ? half_mask.At(x / 2, y / 2) : 0;
+        // Pairs from the even column at or after r, as long as the pair starts that far from the
+        // right; of the last pair only a pixel whose window fits.
+        const int pair = x & ~1, margin = (r + 1) & ~1;
+        const bool walked = pair >= margin && pair < size.width - margin;
+        const int w = walked && fits(x, y) ? half_mask.At(x / 2, y / 2) : 0;
         if (w == 0) return kUnwritten;
         const int median = SquareMedian(src, x, y, r);
         return t.pool ? ((255 - w) * kUnwritten + w * median + 128) >> 8 : median;

@@ -37,12 +37,22 @@ TestImage Turned(const ImageDescriptor& image, int degrees) {
   return turned;
 }
 
-// Copies of the head, `side` pixels each, side by side until the image is full.
-TestImage Crowd(Size size, int side) {
+// The portrait's head, a square of 140 pixels from kHeadCorner, made `side` pixels wide.
+constexpr Point kHeadCorner = {154, 45};
+constexpr int kHeadSide = 140;
+
+TestPlane8 Head(int side) {
   const TestImage portrait = Portrait();
   const ConstPlane8 green = {portrait.plane[0] + 1, 512, 384, portrait.pitch[0]};
   TestPlane8 head({side, side});
-  Resample(Channel{green, 3}.Crop({154, 45, 294, 185}), 140.f / side, head);
+  Resample(Channel{green, 3}.Crop(Rect::At(kHeadCorner, {kHeadSide, kHeadSide})),
+           float(kHeadSide) / side, head);
+  return head;
+}
+
+// Copies of the head, `side` pixels each, side by side until the image is full.
+TestImage Crowd(Size size, int side) {
+  const TestPlane8 head = Head(side);
   TestImage image(TD_COLOR_FMT_NV21, size);
   CopyPlane(TestPlane8::Of(size, [&](int x, int y) { return head.At(x % side, y % side); }),
             LumaOf(image));
@@ -198,6 +208,39 @@ TEST(FaceDetector, FindsGivenFacesAgainInALargerMirroredOrTurnedImage) {
 
   given.count = 18;
   EXPECT_EQ(verify(portrait), Status::kInvalidArgument);
+}
+
+// A face narrower than the verifier's patch is enlarged to be looked at, and must not come back so.
+TEST(FaceDetector, GivesBackASmallGivenFaceAtItsOwnSize) {
+  constexpr int kSide = 30, kAt = 33;  // of the head in a grey field
+  const TestPlane8 head = Head(kSide);
+  const TestImage image(TD_COLOR_FMT_NV21, {96, 96});
+  CopyPlane(
+      TestPlane8::Of({96, 96},
+                     [&](int x, int y) {
+                       const bool inside = Rect::At({kAt, kAt}, {kSide, kSide}).Contains({x, y});
+                       return inside ? head.At(x - kAt, y - kAt) : 128;
+                     }),
+      LumaOf(image));
+  FillPlane(PlaneBytes(image, 1), 128);
+
+  // The portrait's face, 100 pixels wide around its nose, as large as the head here.
+  const double to_head = double(kSide) / kHeadSide;
+  const int width = int(100 * to_head + 0.5);
+  const Point centre = {kAt + int((kNose.x - kHeadCorner.x) * to_head + 0.5),
+                        kAt + int((kNose.y - kHeadCorner.y) * to_head + 0.5)};
+  FaceRect rect = {centre.x - width / 2, centre.y - width / 2, centre.x + width / 2,
+                   centre.y + width / 2};
+  FaceOrientation code = 1;
+  const FaceList given = {&rect, 1, &code};
+  const FaceDetectorOwner detector = NewDetector();
+  Faces faces;
+  ASSERT_OK(FaceDetect_VerifyFaces(kProcessHeap, detector.get(), &image, &faces, &given, 96, 96));
+  ASSERT_EQ(faces.count, 1);
+  const FaceRect found = faces.rects[0];
+  EXPECT_NEAR(found.right - found.left, width, 4);
+  EXPECT_NEAR((found.left + found.right) / 2, centre.x, 3);
+  EXPECT_NEAR((found.top + found.bottom) / 2, centre.y, 3);
 }
 
 }  // namespace

@@ -19,11 +19,11 @@ constexpr int kLastCoarseStep = 1;
 
 constexpr int kMaskMarginQ11 = 307;
 
+// Image pixels for each patch pixel that make the face kPatchFaceSide wide in the patch.
+float PatchScale(const KnownFace& face) { return float(face.Width()) / kPatchFaceSide; }
+
 // How the patch lies in the image.
 struct PatchPlace {
-  explicit PatchPlace(const KnownFace& face)
-      : centre(face.Centre()), scale(std::max(float(face.Width()) / kPatchFaceSide, 1.f)) {}
-
   int ToImage(int length) const {
     return Saturate<int>(RoundShift(int64_t(scale * kOneQ10) * length, 10));
   }
@@ -96,7 +96,7 @@ void AnalysePatch(const FaceWorkspace& space) {
 
 // Draws the face with its surroundings from the caller's image, kPatchFaceSide wide.
 void ResampleAroundFace(const ImageDescriptor& image, const KnownFace& face, Plane8 patch) {
-  const float scale = float(face.Width()) / kPatchFaceSide;
+  const float scale = PatchScale(face);
   const auto around = [](int length) {
     return Saturate<int>(double(length) * kPatchSide / kPatchFaceSide + 0.5);
   };
@@ -118,7 +118,9 @@ Status FaceDetect_VerifyNewFaces(FaceSearch& search) {
   const FaceWorkspace& space = search.detector.space;
   for (KnownFace& face : search.faces.Faces()) {
     if (!face.valid || face.verified) continue;
-    const PatchPlace place(face);
+    // The working image is never enlarged: a face narrower than the patch's is looked for at its
+    // own size.
+    const PatchPlace place = {face.Centre(), std::max(PatchScale(face), 1.f)};
     FillPlane(space.patch, 0);
     FaceDetect_ExtractPatch(search.working, place.centre, place.scale, space.patch);
     AnalysePatch(space);
@@ -137,7 +139,8 @@ Status FaceDetect_VerifyOne(FaceSearch& search, const ImageDescriptor& image, Kn
   std::optional<FaceCandidate> found;
   for (int view = 0; view < kFaceViews && !found; ++view) {
     RETURN_IF_ERROR(FaceDetect_LocalSearch(search, {face.pose.rotation, FaceView(view)},
-                                           PatchPlace(face), Rigour::kLenient, found));
+                                           {face.Centre(), PatchScale(face)}, Rigour::kLenient,
+                                           found));
   }
   Conclude(search, found, face);
   return Status::kOk;

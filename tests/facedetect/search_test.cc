@@ -119,6 +119,20 @@ TEST_F(FaceGrouping, TwoSimilarHitsConfirmAFaceOnce) {
   EXPECT_EQ(mask_.At(49, 24), 0);
 }
 
+// A level this small is padded, and its windows' corners count from the padding.
+TEST_F(FaceGrouping, KnownFacesLieOnTheLevelWhereItsWindowsDo) {
+  const PyramidLevel level({66, 66}, 3);
+  ASSERT_EQ(level.border, PyramidLevel::kPadding);
+  faces_.Add({.rect = {30, 30, 60, 60}, .valid = true, .verified = true});
+  auto known = FaceSeq_Create<Rect>(*storage_);
+  ASSERT_OK(FaceDetect_FacesToSeq(faces_, level, known));
+  const auto centred_at = [](int centre) {
+    return FaceWindowEntry::At({centre - kWindowSide / 2, centre - kWindowSide / 2});
+  };
+  EXPECT_TRUE(FaceDetect_InsideKnown(known, centred_at(10 + PyramidLevel::kPadding + 5)));
+  EXPECT_FALSE(FaceDetect_InsideKnown(known, centred_at(10 + 5)));
+}
+
 TEST(FacePositions, AreThoseWhoseCentreTheMaskAllows) {
   std::vector<FaceWindowEntry> room(120 * 80);
   const auto all = TestPlane8::Of({60, 40}, [](int, int) { return 1; });

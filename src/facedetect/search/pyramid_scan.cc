@@ -79,7 +79,7 @@ class PyramidScan {
     if (!retest_) ListWindows();
 
     for (const FaceRotation& rotation : rotations_) {
-      RETURN_IF_ERROR(FaceDetect_FacesToSeq(search_.faces, level_.scale, known_));
+      RETURN_IF_ERROR(FaceDetect_FacesToSeq(search_.faces, level_, known_));
       RETURN_IF_ERROR(Staged() ? ScanStaged(rotation) : ScanFull(rotation));
       RETURN_IF_ERROR(FaceDetect_MergeFaces(search_, rotation, groups_));
       FaceSeq_Clear(groups_);

@@ -125,15 +125,17 @@ std::span<FaceWindowEntry> FaceDetect_ListPositions(const PyramidLevel& level, C
   return room.first(count);
 }
 
-Status FaceDetect_FacesToSeq(const FaceWorkList& faces, float level_scale, FaceSeq<Rect>& known) {
-  const int factor_q10 = int(1024 / level_scale);
+Status FaceDetect_FacesToSeq(const FaceWorkList& faces, const PyramidLevel& level,
+                             FaceSeq<Rect>& known) {
+  const int factor_q10 = int(1024 / level.scale);
   const auto to_level = [&](int length) { return (length * factor_q10) >> 10; };
   FaceSeq_Clear(known);
   for (const KnownFace& face : faces.Faces()) {
     if (!face.valid) continue;
+    const Point corner = {to_level(face.rect.left) + level.border,
+                          to_level(face.rect.top) + level.border};
     RETURN_IF_ERROR(
-        FaceSeq_Push(known, Rect::At({to_level(face.rect.left), to_level(face.rect.top)},
-                                     {to_level(face.Width()), to_level(face.Height())})));
+        FaceSeq_Push(known, Rect::At(corner, {to_level(face.Width()), to_level(face.Height())})));
   }
   return Status::kOk;
 }

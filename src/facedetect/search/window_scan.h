@@ -13,8 +13,9 @@ namespace lumiset {
 std::span<FaceWindowEntry> FaceDetect_ListPositions(const PyramidLevel& level, ConstPlane8 mask,
                                                     std::span<FaceWindowEntry> room);
 
-// Replaces `known` by the boxes of the valid faces on a level of this scale.
-Status FaceDetect_FacesToSeq(const FaceWorkList& faces, float level_scale, FaceSeq<Rect>& known);
+// Replaces `known` by the boxes of the valid faces on the level, where its windows are.
+Status FaceDetect_FacesToSeq(const FaceWorkList& faces, const PyramidLevel& level,
+                             FaceSeq<Rect>& known);
 
 // Whether the window's centre is strictly inside one of the boxes.
 bool FaceDetect_InsideKnown(const FaceSeq<Rect>& known, FaceWindowEntry window);

@@ -92,12 +92,12 @@ TEST(VideoStream, LeavesAFrameInPlaceAloneWhileItReportsAFailure) {
   EXPECT_TRUE(SameImages(stream.out, stream.scene.main));
 }
 
-// The auxiliary camera sees a flat field until failures are reported, then the scene again.
+// The auxiliary camera sees a flat field until failures are reported, then the scene again. A new
+// focus request makes the estimate start over from the flat field.
 TEST(VideoStream, BlursInPlaceEveryFrameItReportsAsASuccess) {
   Stream stream(Small());
   ASSERT_TRUE(stream.Blurs());
   const Point focus = CentreOf(stream.scene.cards[kNearCard]);
-  const VideoProcessParam param = {focus.x, focus.y, 100, 1};
   const TestImage flat(TD_COLOR_FMT_GRAY, Small().size);
   FillPlane(LumaOf(flat), 128);
   int failures = 0, successes_after = 0;
@@ -105,6 +105,7 @@ TEST(VideoStream, BlursInPlaceEveryFrameItReportsAsASuccess) {
     SCOPED_TRACE(frame);
     ASSERT_OK(ImageCopy(stream.out, stream.scene.main));
     const ImageDescriptor& aux = failures < 20 ? flat : stream.scene.aux;
+    const VideoProcessParam param = {focus.x, focus.y, 100, frame > 0};
     const int32_t status =
         QNR_TAMO_Process_T(stream.handle, &stream.out, &aux, &stream.out, &param);
     ASSERT_EQ(SameImages(stream.out, stream.scene.main), status != LUMISET_OK);

@@ -92,7 +92,8 @@ TEST(Noise, HasTheDeviationAndDensityAskedFor) {
   }
 }
 
-// A row as wide as both tables starts each at its beginning, which is fixed.
+// A row as wide as both tables starts each at its beginning, which is fixed. The second density
+// spares only the pixel whose chance, 849, lies below its threshold of 1000.
 TEST(Noise, TheTablesOpenWithTheirFixedValues) {
   constexpr Size kSize = {32768, 1};
   for (const auto& [density, opening] : {std::pair{0.0f, std::vector{128, 139, 133, 122, 136}},

@@ -213,10 +213,11 @@ TEST(FaceDetector, FindsGivenFacesAgainInALargerMirroredOrTurnedImage) {
 // A face narrower than the verifier's patch is enlarged to be looked at, and must not come back so.
 TEST(FaceDetector, GivesBackASmallGivenFaceAtItsOwnSize) {
   constexpr int kSide = 30, kAt = 33;  // of the head in a grey field
+  constexpr Size kImageSize = {96, 96};
   const TestPlane8 head = Head(kSide);
-  const TestImage image(TD_COLOR_FMT_NV21, {96, 96});
+  const TestImage image(TD_COLOR_FMT_NV21, kImageSize);
   CopyPlane(
-      TestPlane8::Of({96, 96},
+      TestPlane8::Of(kImageSize,
                      [&](int x, int y) {
                        const bool inside = Rect::At({kAt, kAt}, {kSide, kSide}).Contains({x, y});
                        return inside ? head.At(x - kAt, y - kAt) : 128;
@@ -235,7 +236,8 @@ TEST(FaceDetector, GivesBackASmallGivenFaceAtItsOwnSize) {
   const FaceList given = {&rect, 1, &code};
   const FaceDetectorOwner detector = NewDetector();
   Faces faces;
-  ASSERT_OK(FaceDetect_VerifyFaces(kProcessHeap, detector.get(), &image, &faces, &given, 96, 96));
+  ASSERT_OK(FaceDetect_VerifyFaces(kProcessHeap, detector.get(), &image, &faces, &given,
+                                   kImageSize.width, kImageSize.height));
   ASSERT_EQ(faces.count, 1);
   const FaceRect found = faces.rects[0];
   EXPECT_NEAR(found.right - found.left, width, 4);
